@@ -3,6 +3,8 @@
 # The module must export exactly EXPORTS and import only from Windows' own libraries (no C++ runtime,
 # libgcc or winpthread beside it).
 
+cmake_minimum_required(VERSION 3.16)
+
 foreach(_var OBJDUMP MODULE EXPORTS)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "${_var} not given")

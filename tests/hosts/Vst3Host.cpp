@@ -103,6 +103,13 @@ std::array<uint32_t, 4> classIdWords(const v3_tuid id)
 namespace
 {
 
+// The interface's result codes as v3_result (on Windows they are COM's HRESULTs, beyond int's range as
+// enumerators).
+constexpr v3_result kNoInterface = static_cast<v3_result>(V3_NO_INTERFACE);
+constexpr v3_result kInvalidArg = static_cast<v3_result>(V3_INVALID_ARG);
+constexpr v3_result kNoMemory = static_cast<v3_result>(V3_NOMEM);
+constexpr v3_result kNotInitialised = static_cast<v3_result>(V3_NOT_INITIALIZED);
+
 bool matches(const v3_tuid a, const v3_tuid b)
 {
     return std::memcmp(a, b, sizeof(v3_tuid)) == 0;
@@ -133,7 +140,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static uint32_t V3_API attributesRef(void* self) { return ++objectOf<Vst3AttributeList>(self)->fRefs; }
@@ -158,7 +165,7 @@ struct Vst3HostCallbacks
         const auto& ints = objectOf<Vst3AttributeList>(self)->fInts;
         const auto it = ints.find(id);
         if (it == ints.end())
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         *value = it->second;
         return V3_OK;
     }
@@ -174,7 +181,7 @@ struct Vst3HostCallbacks
         const auto& floats = objectOf<Vst3AttributeList>(self)->fFloats;
         const auto it = floats.find(id);
         if (it == floats.end())
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         *value = it->second;
         return V3_OK;
     }
@@ -195,7 +202,7 @@ struct Vst3HostCallbacks
         const auto& strings = objectOf<Vst3AttributeList>(self)->fStrings;
         const auto it = strings.find(id);
         if (it == strings.end() || size < sizeof(int16_t))
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         const size_t units = std::min<size_t>(it->second.size(), size / sizeof(int16_t));
         std::memcpy(string, it->second.data(), units * sizeof(int16_t));
         string[units - 1] = 0;
@@ -214,7 +221,7 @@ struct Vst3HostCallbacks
         const auto& binaries = objectOf<Vst3AttributeList>(self)->fBinaries;
         const auto it = binaries.find(id);
         if (it == binaries.end())
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         *data = it->second.data();
         *size = static_cast<uint32_t>(it->second.size());
         return V3_OK;
@@ -252,7 +259,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static uint32_t V3_API messageRef(void* self) { return ++objectOf<Vst3Message>(self)->fRefs; }
@@ -304,7 +311,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static v3_result V3_API getName(void*, v3_str_128 name)
@@ -331,7 +338,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static const v3_host_application_cpp* applicationVtable()
@@ -359,7 +366,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static v3_result V3_API beginEdit(void* self, v3_param_id id)
@@ -417,7 +424,7 @@ struct Vst3HostCallbacks
             return V3_OK;
         }
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static uint32_t V3_API streamRef(void* self) { return ++objectOf<Vst3MemoryStream>(self)->fRefs; }
@@ -427,7 +434,7 @@ struct Vst3HostCallbacks
     {
         Vst3MemoryStream* const stream = objectOf<Vst3MemoryStream>(self);
         if (buffer == nullptr || numBytes < 0)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         const int64_t left = static_cast<int64_t>(stream->fData.size()) - stream->fPosition;
         const int32_t n
             = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>({numBytes, stream->fChunk, left})));
@@ -442,7 +449,7 @@ struct Vst3HostCallbacks
     {
         Vst3MemoryStream* const stream = objectOf<Vst3MemoryStream>(self);
         if (buffer == nullptr || numBytes < 0)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         const int32_t n = std::min(numBytes, stream->fChunk);
         const size_t end = static_cast<size_t>(stream->fPosition) + static_cast<size_t>(n);
         if (stream->fData.size() < end)
@@ -463,9 +470,9 @@ struct Vst3HostCallbacks
         else if (mode == V3_SEEK_END)
             target = static_cast<int64_t>(stream->fData.size()) + pos;
         else if (mode != V3_SEEK_SET)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         if (target < 0)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         stream->fPosition = target;
         if (result != nullptr)
             *result = target;
@@ -475,7 +482,7 @@ struct Vst3HostCallbacks
     static v3_result V3_API streamTell(void* self, int64_t* pos)
     {
         if (pos == nullptr)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         *pos = objectOf<Vst3MemoryStream>(self)->fPosition;
         return V3_OK;
     }
@@ -502,7 +509,7 @@ struct Vst3HostCallbacks
     static v3_result V3_API queryNothing(void*, const v3_tuid, void** obj)
     {
         *obj = nullptr;
-        return V3_NO_INTERFACE;
+        return kNoInterface;
     }
 
     static v3_param_id V3_API queueParamId(void* self)
@@ -519,7 +526,7 @@ struct Vst3HostCallbacks
     {
         const Vst3ParameterChanges::Queue* const queue = objectOf<Vst3ParameterChanges::Queue>(self);
         if (index < 0 || index >= queue->count)
-            return V3_INVALID_ARG;
+            return kInvalidArg;
         const auto& point = queue->points[static_cast<size_t>(index)];
         if (sampleOffset != nullptr)
             *sampleOffset = point.first;
@@ -532,7 +539,7 @@ struct Vst3HostCallbacks
     {
         Vst3ParameterChanges::Queue* const queue = objectOf<Vst3ParameterChanges::Queue>(self);
         if (queue->count >= Vst3ParameterChanges::kMaxPoints)
-            return V3_NOMEM;
+            return kNoMemory;
         queue->points[static_cast<size_t>(queue->count)] = {sampleOffset, value};
         if (index != nullptr)
             *index = queue->count;
@@ -1068,7 +1075,7 @@ v3_result Vst3Instance::process(const float* const* inputs, float* const* output
                                 v3_process_context* context, int32_t channels)
 {
     if (fProcessor == nullptr)
-        return V3_NOT_INITIALIZED;
+        return kNotInitialised;
 
     channels = std::min(channels, kMaxChannels);
     float* inData[kMaxChannels] = {};

@@ -1,0 +1,167 @@
+#include "EditorModel.hpp"
+
+#include "FactoryPresets.hpp"
+#include "PresetStore.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace plonvar
+{
+
+EditorModel::EditorModel()
+    : fControlCount(kLayoutControlCount)
+{
+    for (int32_t i = 0; i < kLayoutControlCount; ++i)
+        fControls[i] = kControlLayout[i];
+    fControls[kLayoutControlCount] = KnobControl {0, 0.0f, 0.0f, 0.0f, "", KnobStyle::CardKnob};
+
+    for (int32_t card = 0; card < kCardCount; ++card)
+    {
+        fCardFirstControl[card] = kLayoutCardFirstControl[card];
+        fCardControlCount[card] = kLayoutCardControlCount[card];
+    }
+
+    for (uint32_t i = 0; i < kControlParamCount; ++i)
+        fValues[i] = kParameterDefs[i].defaultValue;
+}
+
+void EditorModel::startClock()
+{
+    fStartTime = clockNanoseconds();
+}
+
+int64_t EditorModel::clockNanoseconds() const
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void EditorModel::changeParameter(uint32_t index, float value)
+{
+    sendEditParameter(index, true);
+
+    if (index < kControlParamCount)
+        fValues[index] = value;
+    else if (index == kParamBypass)
+        fBypassed = value > 0.5f;
+
+    sendParameterValue(index, value);
+    sendEditParameter(index, false);
+    requestRepaint();
+}
+
+void EditorModel::storeReportedParameter(uint32_t index, float value)
+{
+    if (index < kControlParamCount)
+        fValues[index] = value;
+    else if (index <= kParamOutMeterR)
+        fMeterLevel[index - kParamInMeterL] = value;
+    else if (index <= kParamFarAwayMeter)
+        fCardMeterLevel[index - kParamCloseMeter] = value;
+    else if (index == kParamEchoTime)
+        fEchoMs = value;
+    else if (index == kParamBypass)
+        fBypassed = value > 0.5f;
+
+    requestRepaint();
+}
+
+void EditorModel::storeReportedState(const char* key, const char* value)
+{
+    if (std::strcmp(key, "preset") != 0)
+        return;
+
+    fCurrentPresetText = value;
+    fCurrentPreset = findPresetEntry(value);
+    requestRepaint();
+}
+
+void EditorModel::advanceMeters()
+{
+    const double t = static_cast<double>(clockNanoseconds() - fStartTime) * 1e-9;
+
+    // A clock reading at or before the previous one moves nothing down; a long pause counts as 0.1 s.
+    double dt = t - fLastIdleTime;
+    if (dt <= 0.0)
+        dt = 0.0;
+    else if (dt >= kMaxIdleStepSeconds)
+        dt = kMaxIdleStepSeconds;
+    fLastIdleTime = t;
+
+    const float levelFall = static_cast<float>(kLevelFallRate * dt);
+    const float cardFall = static_cast<float>(kCardFallRate * dt);
+
+    for (int32_t i = 0; i < kLevelMeterCount; ++i)
+    {
+        const float raw = fMeterLevel[i];
+
+        // Instant rise, exponential fall.
+        if (raw > fMeterSmooth[i])
+            fMeterSmooth[i] = raw;
+        else
+            fMeterSmooth[i] += (raw - fMeterSmooth[i]) * levelFall;
+
+        if (raw > fMeterPeak[i] || t - fMeterPeakTime[i] > kPeakHoldSeconds)
+        {
+            fMeterPeak[i] = raw;
+            fMeterPeakTime[i] = t;
+        }
+    }
+
+    for (int32_t j = 0; j < kCardMeterCount; ++j)
+    {
+        const float raw = fCardMeterLevel[j];
+
+        if (raw > fCardMeterSmooth[j])
+            fCardMeterSmooth[j] = raw;
+        else
+            fCardMeterSmooth[j] += (raw - fCardMeterSmooth[j]) * cardFall;
+    }
+
+    requestRepaint();
+}
+
+void EditorModel::rebuildPresetList()
+{
+    fPresets.clear();
+
+    for (const FactoryPreset& preset : kFactoryPresets)
+    {
+        PresetEntry entry;
+        entry.name = preset.name;
+        std::memcpy(entry.values, preset.values, sizeof(entry.values));
+        fPresets.push_back(std::move(entry));
+    }
+    fFactoryCount = static_cast<int32_t>(fPresets.size());
+
+    for (UserPreset& preset : listUserPresets())
+    {
+        PresetEntry entry;
+        entry.name = std::move(preset.name);
+        std::memcpy(entry.values, preset.values, sizeof(entry.values));
+        entry.isUser = true;
+        entry.path = std::move(preset.path);
+        fPresets.push_back(std::move(entry));
+    }
+}
+
+int32_t EditorModel::findPresetEntry(const char* text) const
+{
+    const bool isUser = std::strncmp(text, kUserPresetPrefix, kUserPresetPrefixLength) == 0;
+    const char* const name = isUser ? text + kUserPresetPrefixLength : text;
+    const size_t length = std::strlen(name);
+
+    for (size_t i = 0; i < fPresets.size(); ++i)
+    {
+        const PresetEntry& entry = fPresets[i];
+        if (entry.isUser == isUser && entry.name.size() == length
+            && std::memcmp(entry.name.data(), name, length) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+} // namespace plonvar

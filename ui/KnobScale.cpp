@@ -1,0 +1,76 @@
+#include "KnobScale.hpp"
+
+#include "ParameterTable.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plonvar
+{
+
+float normalizeParameter(uint32_t index, float value)
+{
+    const ParameterDef& def = kParameterDefs[index];
+
+    if (def.kind == ParameterKind::Logarithmic)
+        return std::log(value / def.minimum) / std::log(def.maximum / def.minimum);
+
+    return (value - def.minimum) / (def.maximum - def.minimum);
+}
+
+bool isBipolarParameter(uint32_t index)
+{
+    switch (index)
+    {
+    case kParamOutput:
+    case kParamClosePan:
+    case kParamCloseLevel:
+    case kParamClosePresence:
+    case kParamFarPan:
+    case kParamFarLevel:
+    case kParamFarAwayPan:
+    case kParamFarAwayLevel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSignedParameter(uint32_t index)
+{
+    switch (index)
+    {
+    case kParamOutput:
+    case kParamCloseLevel:
+    case kParamClosePresence:
+    case kParamFarLevel:
+    case kParamFarAwayLevel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+KnobArc knobValueArc(uint32_t index, float value)
+{
+    KnobArc arc;
+    arc.valueAngle = knobAngle(normalizeParameter(index, value));
+
+    if (isBipolarParameter(index))
+    {
+        // None of the bipolar parameters is logarithmic: the zero point sits linearly in the range.
+        const ParameterDef& def = kParameterDefs[index];
+        arc.fixedAngle = kKnobStartAngle + kKnobSweep * (0.0f - def.minimum) / (def.maximum - def.minimum);
+    }
+    else
+    {
+        arc.fixedAngle = kKnobStartAngle;
+    }
+
+    arc.start = std::min(arc.valueAngle, arc.fixedAngle);
+    arc.end = std::max(arc.valueAngle, arc.fixedAngle);
+    arc.visible = std::fabs(arc.valueAngle - arc.fixedAngle) > kKnobArcMinimum;
+    return arc;
+}
+
+} // namespace plonvar

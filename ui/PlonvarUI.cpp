@@ -1,0 +1,86 @@
+#include "PlonvarUI.hpp"
+
+#include "ValueText.hpp"
+#include "fonts/EmbeddedFonts.hpp"
+
+START_NAMESPACE_DISTRHO
+
+using namespace plonvar;
+
+namespace
+{
+constexpr double kWindowWidth = 960.0;
+constexpr double kWindowHeight = 800.0;
+// The smallest window is 0.6 of the design size, times the host's scale.
+constexpr double kMinimumWidth = 576.0;
+constexpr double kMinimumHeight = 480.0;
+// Host scales up to this leave the window at the size it was created with.
+constexpr double kScaleThreshold = 1.01;
+} // namespace
+
+PlonvarUI::PlonvarUI()
+    : UI(static_cast<uint>(kWindowWidth), static_cast<uint>(kWindowHeight), false)
+{
+    // The font bytes are constant data of the module: the drawing context must not free them.
+    fTitleFont = createFontFromMemory("bcsb", fonts::kBarlowCondensedSemiBold,
+                                      fonts::kBarlowCondensedSemiBoldSize, false);
+    fLabelFont = createFontFromMemory("bcm", fonts::kBarlowCondensedMedium, fonts::kBarlowCondensedMediumSize,
+                                      false);
+    fValueFont = createFontFromMemory("bm", fonts::kBarlowMedium, fonts::kBarlowMediumSize, false);
+
+    rebuildPresetList();
+
+    // DPF does not scale on its own: the window keeps the design aspect, and a host scale above 1.01
+    // sets the window to the design size times that scale.
+    const double scale = getScaleFactor();
+    setGeometryConstraints(static_cast<uint>(kMinimumWidth * scale),
+                           static_cast<uint>(kMinimumHeight * scale), true, false, true);
+    if (scale > kScaleThreshold)
+        setSize(static_cast<uint>(kWindowWidth * scale), static_cast<uint>(kWindowHeight * scale));
+
+    startClock();
+}
+
+PlonvarUI::~PlonvarUI() = default;
+
+void PlonvarUI::parameterChanged(uint32_t index, float value)
+{
+    storeReportedParameter(index, value);
+}
+
+void PlonvarUI::stateChanged(const char* key, const char* value)
+{
+    storeReportedState(key, value);
+}
+
+void PlonvarUI::uiIdle()
+{
+    advanceMeters();
+}
+
+void PlonvarUI::sendEditParameter(uint32_t index, bool started)
+{
+    editParameter(index, started);
+}
+
+void PlonvarUI::sendParameterValue(uint32_t index, float value)
+{
+    setParameterValue(index, value);
+}
+
+void PlonvarUI::requestRepaint()
+{
+    repaint();
+}
+
+void PlonvarUI::formatParameterValue(uint32_t index, char* buffer, size_t size) const
+{
+    plonvar::formatParameterValue(fValues, fEchoMs, index, buffer, size);
+}
+
+UI* createUI()
+{
+    return new PlonvarUI();
+}
+
+END_NAMESPACE_DISTRHO

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -278,6 +279,31 @@ TEST_F(ClapModuleTest, EventsForUnknownParameterIdsAreIgnored)
         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
 }
 
+// The editor's side of the host: DPF's CLAP editor is created only when the host offers its gui and timer
+// support; before the window exists it reports the default size.
+TEST_F(ClapModuleTest, EditorCanBeCreatedThroughThisHost)
+{
+    const clap_plugin_gui_t* const gui = plugin().guiExtension();
+    if (gui == nullptr)
+        GTEST_SKIP() << "module built without its editor";
+
+    const char* api = nullptr;
+    bool floating = false;
+    ASSERT_TRUE(gui->get_preferred_api(plugin().plugin(), &api, &floating));
+    ASSERT_NE(api, nullptr);
+    EXPECT_TRUE(gui->is_api_supported(plugin().plugin(), api, true));
+    EXPECT_FALSE(gui->is_api_supported(plugin().plugin(), "no-such-api", true));
+
+    ASSERT_TRUE(gui->create(plugin().plugin(), api, true));
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(gui->get_size(plugin().plugin(), &width, &height));
+    EXPECT_EQ(width, 960u);
+    EXPECT_EQ(height, 800u);
+    gui->destroy(plugin().plugin());
+    EXPECT_EQ(plugin().timerCount(), 0u);
+}
+
 // ----------------------------------------------------------------------------------------------------------
 // State
 
@@ -342,5 +368,54 @@ TEST_F(ClapModuleTest, StateRoundTripsUnderAnyChunkSize)
             ASSERT_TRUE(other.paramValue(i, b));
             EXPECT_EQ(a, b) << kParameterDefs[i].symbol;
         }
+    }
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// Host tempo
+
+namespace
+{
+
+float syncedEchoMs(float beats, double tempo)
+{
+    return std::min(4000.0f,
+                    static_cast<float>(static_cast<double>(beats) * 60000.0 / std::max(tempo, 20.0)));
+}
+
+} // namespace
+
+// A host that sends a tempo and nothing else about its timeline still sets the synced echo.
+TEST_F(ClapModuleTest, TempoAloneReachesTheEngine)
+{
+    ASSERT_TRUE(plugin().activate(48000.0, 1, 512));
+    ASSERT_TRUE(plugin().startProcessing());
+    StereoBuffer in = makeNoise(256, 0.25f);
+    StereoBuffer out(256);
+
+    plugin().inputEvents().addParamValue(0, kParamFarSync, 9.0); // "1/4", one beat
+    ASSERT_EQ(plugin().process(in.channels(), out.channels(), 256), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(value(kParamEchoTime), static_cast<double>(syncedEchoMs(1.0f, 120.0))); // before any tempo
+
+    struct Step
+    {
+        uint32_t flags;
+        double tempo;
+        double expectedTempo;
+    };
+    const Step steps[] = {
+        {CLAP_TRANSPORT_HAS_TEMPO, 90.0, 90.0},
+        {CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING, 137.0, 137.0},
+        {CLAP_TRANSPORT_HAS_TEMPO, 0.5, 137.0}, // not a usable tempo: the last one stays
+        {0, 60.0, 137.0}, // no tempo in the transport
+        {CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE,
+         75.0, 75.0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.tempo);
+        const clap_event_transport_t transport = makeClapTransport(step.flags, step.tempo);
+        ASSERT_EQ(plugin().process(in.channels(), out.channels(), 256, &transport), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ(value(kParamEchoTime), static_cast<double>(syncedEchoMs(1.0f, step.expectedTempo)));
     }
 }

@@ -366,5 +366,53 @@ TEST_P(ProcessingTest, ControlRegisterIsUnchangedAfterProcessing)
 }
 #endif
 
+// ----------------------------------------------------------------------------------------------------------
+// Host tempo and the echo time
+
+TEST_P(ProcessingTest, EchoTimeFollowsTheHostTempoWhenSynced)
+{
+    std::unique_ptr<PluginDriver> driver = makeDriver(48000.0);
+    const StereoBuffer input = makeNoise(256, 0.25f);
+    StereoBuffer output(256);
+    const float* const in[2] = {input.left.data(), input.right.data()};
+
+    auto echoMs = [&]
+    {
+        EXPECT_TRUE(driver->process(in, output.channels(), 256));
+        double ms = -1.0;
+        EXPECT_TRUE(driver->parameterValue(kParamEchoTime, ms));
+        return static_cast<float>(ms);
+    };
+
+    // Free: the echo time is Far Time.
+    driver->setParameter(kParamFarTime, 437.0);
+    EXPECT_NEAR(echoMs(), 437.0f, 0.01f);
+
+    // Synced: beats * 60000 / tempo, at most 4000 ms, and 120 BPM until a host tempo arrives.
+    struct Step
+    {
+        double sync;
+        double tempo;
+        float expected;
+    };
+    const Step steps[] = {
+        {9, 0, 500.0f}, // "1/4" at the starting 120 BPM
+        {9, 90, 666.6667f}, // "1/4" at 90
+        {6, 150, 200.0f}, // "1/8" at 150
+        {12, 20, 4000.0f}, // "1/1" at 20: 12 s, limited
+        {12, 10, 4000.0f}, // below 20 BPM counts as 20
+        {2, 120, 83.33334f}, // "1/16T"
+        {0, 120, 437.0f}, // "Off": back to Far Time
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(::testing::Message() << "sync " << step.sync << " at " << step.tempo);
+        driver->setParameter(kParamFarSync, step.sync);
+        if (step.tempo > 0.0)
+            driver->setTempo(step.tempo);
+        EXPECT_NEAR(echoMs(), step.expected, 0.01f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, ProcessingTest, ::testing::Values(Format::Clap, Format::Vst3),
                          formatName);

@@ -4,6 +4,9 @@ START_NAMESPACE_DISTRHO
 
 using DGL_NAMESPACE::Color;
 
+namespace EditorPalette
+{
+
 const Color kBackgroundTop(18, 19, 20);
 const Color kBackgroundBottom(13, 14, 15);
 const Color kPanelTop(32, 33, 36);
@@ -20,5 +23,7 @@ const Color kCardColors[3] = {
     Color(240, 178, 74),
     Color(140, 176, 212),
 };
+
+} // namespace EditorPalette
 
 END_NAMESPACE_DISTRHO

@@ -5,6 +5,9 @@
 
 START_NAMESPACE_DISTRHO
 
+namespace EditorPalette
+{
+
 extern const DGL_NAMESPACE::Color kBackgroundTop;
 extern const DGL_NAMESPACE::Color kBackgroundBottom;
 extern const DGL_NAMESPACE::Color kPanelTop; // main panel, cards, browser and dialog gradients
@@ -17,5 +20,7 @@ extern const DGL_NAMESPACE::Color kTextDim; // dim text, ticks, inactive element
 extern const DGL_NAMESPACE::Color kAccent; // hover, selection, active toggles
 extern const DGL_NAMESPACE::Color kAlert; // bypassed, full-scale levels, errors
 extern const DGL_NAMESPACE::Color kCardColors[3]; // Close, Far, Far Away
+
+} // namespace EditorPalette
 
 END_NAMESPACE_DISTRHO

@@ -9,6 +9,7 @@
 START_NAMESPACE_DISTRHO
 
 using DGL_NAMESPACE::Color;
+using namespace EditorPalette;
 
 void PlonvarUI::onNanoDisplay()
 {

@@ -11,6 +11,7 @@
 START_NAMESPACE_DISTRHO
 
 using DGL_NAMESPACE::Color;
+using namespace EditorPalette;
 using namespace plonvar;
 
 namespace

@@ -177,6 +177,12 @@ bool EditorSession::guiMinimumSize(uint32_t& width, uint32_t& height) const
     return fGuiCreated && gui->adjust_size(fInstance.plugin(), &width, &height);
 }
 
+bool EditorSession::setSizeFromHost(uint32_t width, uint32_t height)
+{
+    const clap_plugin_gui_t* const gui = fInstance.guiExtension();
+    return fGuiCreated && gui->set_size(fInstance.plugin(), width, height);
+}
+
 bool EditorSession::geometry(WindowGeometry& geometry) const
 {
     return fWindow != 0 && getWindowGeometry(fWindow, geometry);

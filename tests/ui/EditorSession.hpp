@@ -70,6 +70,9 @@ public:
     bool guiSize(uint32_t& width, uint32_t& height) const;
     bool guiMinimumSize(uint32_t& width, uint32_t& height) const;
 
+    // The host resizes the editor (gui.set_size).
+    bool setSizeFromHost(uint32_t width, uint32_t height);
+
     // The window as the X server shows it.
     bool geometry(WindowGeometry& geometry) const;
     bool capture(const std::string& pngPath, Image& image) const;

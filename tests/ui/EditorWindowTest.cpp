@@ -134,8 +134,11 @@ protected:
         const double t = (std::floor(y * s) + 0.5 - 68.0 * s) / (190.0 * s);
         EXPECT_TRUE(near(atDesign(image, s, 800, y), mix(panelTop, panelBottom, t), 1)) << "main panel body";
 
-        // Its border on the left edge
-        EXPECT_TRUE(near(atDesign(image, s, 24.5, 160), kBorder, 2)) << "main panel border";
+        // Its border on the left edge, where the one-unit line covers at least a whole pixel
+        if (s >= 1.0)
+        {
+            EXPECT_TRUE(near(atDesign(image, s, 24.5, 160), kBorder, 2)) << "main panel border";
+        }
     }
 
     static std::unique_ptr<XvfbServer> sServer;
@@ -205,6 +208,28 @@ TEST_F(EditorWindow, HostScaleJustAboveOneKeepsTheCreatedSize)
     ASSERT_TRUE(fEditor->guiMinimumSize(width, height));
     EXPECT_EQ(width, 581u);
     EXPECT_EQ(height, 484u);
+}
+
+TEST_F(EditorWindow, DrawsByTheWindowWidthAfterTheHostResizesIt)
+{
+    openAt(1.0, 960, 800);
+    fEditor->setParameterFromHost(kParamOutput, -24.0);
+
+    ASSERT_TRUE(fEditor->setSizeFromHost(720, 600));
+    const bool resized = fEditor->pumpUntil(
+        [&]
+        {
+            WindowGeometry g;
+            return fEditor->geometry(g) && g.width == 720 && g.height == 600;
+        },
+        5000);
+    ASSERT_TRUE(resized);
+    fEditor->pump(300);
+
+    const Image image = capture("editor-720x600");
+    ASSERT_EQ(image.width(), 720);
+    checkFrame(image, 0.75);
+    EXPECT_TRUE(near(atDesign(image, 0.75, kOutputArcTopX, kOutputArcTopY), kAccent, 3)) << "OUTPUT arc";
 }
 
 TEST_F(EditorWindow, HostParameterChangesRepaintTheEditor)

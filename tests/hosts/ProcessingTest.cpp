@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -352,16 +353,22 @@ TEST_P(ProcessingTest, ControlRegisterIsUnchangedAfterProcessing)
         StereoBuffer output(600);
         const float* const in[2] = {input.left.data(), input.right.data()};
 
+        // The control bits (rounding, masks, flush-to-zero, denormals-are-zero); the exception flags below
+        // them are sticky status that any arithmetic may raise.
+        constexpr unsigned int kControlBits = 0xFFC0u;
+
         _mm_setcsr(csr);
+        const unsigned int before = _mm_getcsr();
         const bool ok = driver->process(in, output.channels(), 600);
         const unsigned int after = _mm_getcsr();
         _mm_setcsr(saved);
 
-        // The control bits (rounding, masks, flush-to-zero, denormals-are-zero); the exception flags below
-        // them are sticky status that any arithmetic may raise.
-        constexpr unsigned int kControlBits = 0xFFC0u;
         EXPECT_TRUE(ok);
-        EXPECT_EQ(after & kControlBits, csr & kControlBits);
+        // Where the processor (or an emulator such as valgrind) does not hold a setting, compare with what
+        // it does hold.
+        if ((before & kControlBits) != (csr & kControlBits))
+            std::printf("MXCSR %#x reads back as %#x here\n", csr, before);
+        EXPECT_EQ(after & kControlBits, before & kControlBits);
     }
 }
 #endif

@@ -24,6 +24,9 @@
 //     for (...) plugin.pumpTimers();               // calls the plug-in's on_timer for each registered timer
 //     gui->hide(p); gui->destroy(p);
 //
+// Timers are not run by a clock: each pumpTimers() call fires every registered timer once, whatever its
+// period (at most 16 timers at a time; a 17th registration is refused).
+//
 // Threads: an instance's "main thread" is the thread that constructed it; the thread inside process() is
 // its "audio thread" (both reported through the "clap.thread-check" host extension). Requests the plug-in
 // makes from any thread are counted with atomics (requests()); pumpMainThread() runs the plug-in's

@@ -1,0 +1,135 @@
+// Cost of the spatial engine at 48 kHz in blocks of 256 frames on white noise.
+// Counters: ns_per_frame (nanoseconds per stereo frame) and realtime (audio seconds per CPU second).
+
+#include "SpatialEngine.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define PLONVAR_BENCH_MXCSR 1
+#endif
+
+using namespace plonvar;
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 256;
+constexpr uint32_t kNoiseBlocks = 64;
+
+// Flush-to-zero and denormals-are-zero, as the plug-in sets them around every processing call.
+class DenormalsOff
+{
+public:
+    DenormalsOff()
+    {
+#ifdef PLONVAR_BENCH_MXCSR
+        fSaved = _mm_getcsr();
+        _mm_setcsr(fSaved | 0x8040u);
+#endif
+    }
+    ~DenormalsOff()
+    {
+#ifdef PLONVAR_BENCH_MXCSR
+        _mm_setcsr(fSaved);
+#endif
+    }
+    DenormalsOff(const DenormalsOff&) = delete;
+    DenormalsOff& operator=(const DenormalsOff&) = delete;
+
+private:
+    unsigned int fSaved = 0;
+};
+
+struct Signal
+{
+    std::vector<float> left, right;
+
+    Signal(uint32_t frames, float amplitude)
+        : left(frames)
+        , right(frames)
+    {
+        std::mt19937 rng(1234);
+        std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            left[i] = dist(rng);
+            right[i] = dist(rng);
+        }
+    }
+};
+
+using Setup = void (*)(SpatialEngine&);
+
+void defaults(SpatialEngine&) { }
+
+void allCards(SpatialEngine& engine)
+{
+    engine.params[kParamMode] = static_cast<float>(Mode::All);
+}
+
+void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks)
+{
+    const DenormalsOff denormalsOff;
+    auto engine = std::make_unique<SpatialEngine>();
+    setup(*engine);
+    prepareEngine(*engine, kRate);
+
+    const Signal signal(kBlock * kNoiseBlocks, amplitude);
+    std::vector<float> outL(kBlock), outR(kBlock);
+    float* const outputs[2] = {outL.data(), outR.data()};
+
+    uint32_t block = 0;
+    auto processNext = [&]
+    {
+        const uint32_t offset = (block++ % kNoiseBlocks) * kBlock;
+        const float* const inputs[2] = {signal.left.data() + offset, signal.right.data() + offset};
+        processEngine(*engine, inputs, outputs, kBlock);
+    };
+
+    for (uint32_t i = 0; i < warmupBlocks; ++i)
+        processNext();
+
+    for (auto _ : state)
+    {
+        processNext();
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["ns_per_frame"]
+        = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+// Defaults: Mode Active with the Close card.
+void BM_Defaults(benchmark::State& state)
+{
+    runBlocks(state, defaults, 0.5f, 200);
+}
+
+// Mode All: Close, Far and Far Away all sounding.
+void BM_ModeAllEveryCard(benchmark::State& state)
+{
+    runBlocks(state, allCards, 0.5f, 200);
+}
+
+// Silence after every card has fallen asleep (the Far card after 4.5 s).
+void BM_SilenceAsleep(benchmark::State& state)
+{
+    runBlocks(state, allCards, 0.0f, static_cast<uint32_t>(6.0 * kRate / kBlock));
+}
+
+} // namespace
+
+BENCHMARK(BM_Defaults)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModeAllEveryCard)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SilenceAsleep)->Repetitions(9)->ReportAggregatesOnly(true);

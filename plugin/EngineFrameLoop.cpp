@@ -1,0 +1,610 @@
+// The frame loop: sub-blocks of 16 frames, the common chain of the three cards, the output stage and the
+// meters.
+//
+// Within a sub-block the cards run one after the other over all its frames, each with its state in
+// locals, and add into the frame sums in the order Close, Far, Far Away; the cards share no state, so
+// this gives exactly what running the three cards frame by frame gives.
+
+#include "CloseStage.hpp"
+#include "EngineMaths.hpp"
+#include "FarAwayReverb.hpp"
+#include "FarCard.hpp"
+#include "SpatialEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace plonvar
+{
+
+namespace
+{
+
+constexpr int32_t kClose = static_cast<int32_t>(Card::Close);
+constexpr int32_t kFar = static_cast<int32_t>(Card::Far);
+constexpr int32_t kFarAway = static_cast<int32_t>(Card::FarAway);
+constexpr float kSilence = 1e-6f;
+constexpr float kNotYet = std::numeric_limits<float>::quiet_NaN();
+
+// Constant-power pan gains for the magnitude a of the pan value.
+struct PanLaw
+{
+    float a = kNotYet;
+    float s = 0.0f; // share of the far side that moves to the near side
+    float c = 1.0f; // what the far side keeps
+    float n = 1.0f; // normalisation
+};
+
+PanLaw panLaw(float a)
+{
+    PanLaw law;
+    law.a = a;
+    law.s = std::sin(a * 1.5707963f);
+    law.c = std::cos(a * 1.5707963f);
+    law.n = 1.0f / std::sqrt(1.0f + law.s);
+    return law;
+}
+
+struct Peaks
+{
+    float inL = 0.0f, inR = 0.0f;
+    float outL = 0.0f, outR = 0.0f;
+    float card[kCardCount] = {};
+};
+
+// The parameter values and glide positions the sub-block work was last done for; the fast form skips
+// that work while they stay the same.
+struct ControlMemo
+{
+    bool valid = false;
+    float params[kControlParamCount] = {};
+    double tempo = 0.0;
+    float logCutoff[kCardCount] = {kNotYet, kNotYet, kNotYet};
+    float proximityDb = kNotYet;
+    float presence = kNotYet;
+};
+
+// Everything a processing call works out once, or once per sub-block.
+struct CallContext
+{
+    float rate = 48000.0f;
+    double rateD = 48000.0;
+    float outputGainTarget = 1.0f;
+    float mixTarget = 1.0f;
+    uint32_t sleepLimit[kCardCount] = {};
+    CloseConstants close;
+    FarConstants far;
+    FarAwayConstants farAway;
+
+    CloseFilters closeFilters;
+    SvfGains lowPassGains[kCardCount];
+    SvfGains highPassGains;
+
+    ControlMemo memo;
+    PanLaw pan[kCardCount];
+    ReverbLineCache reverbCache;
+    Peaks peaks;
+};
+
+// One sub-block's input and the wet sums the cards add into.
+struct SubBlock
+{
+    uint32_t frames = 0;
+    float inL[kControlRateFrames];
+    float inR[kControlRateFrames];
+    float inPeak[kControlRateFrames];
+    float accL[kControlRateFrames];
+    float accR[kControlRateFrames];
+    float outputGain[kControlRateFrames];
+    float mix[kControlRateFrames];
+};
+
+void beginCall(const SpatialEngine& engine, CallContext& ctx)
+{
+    ctx.rateD = engine.sampleRate;
+    ctx.rate = static_cast<float>(engine.sampleRate);
+    ctx.outputGainTarget = std::exp(0.05f * engine.params[kParamOutput] * 2.3025851f);
+    const uint32_t oneSecond = static_cast<uint32_t>(engine.sampleRate);
+    ctx.sleepLimit[kClose] = oneSecond;
+    ctx.sleepLimit[kFar] = static_cast<uint32_t>(4.5 * engine.sampleRate); // the echo tail outlasts a second
+    ctx.sleepLimit[kFarAway] = oneSecond;
+    ctx.close = closeConstants(engine);
+    ctx.far = farConstants(engine);
+    ctx.farAway = farAwayConstants(engine);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Sub-block controls
+
+bool controlsUnchanged(const SpatialEngine& engine, const ControlMemo& memo)
+{
+    return memo.valid && memo.tempo == engine.tempo
+        && std::memcmp(memo.params, engine.params, sizeof(memo.params)) == 0;
+}
+
+template<class Form> void updateTargets(SpatialEngine& engine, ControlMemo& memo)
+{
+    if (Form::kFast && controlsUnchanged(engine, memo))
+        return;
+    updateEngineTargets(engine);
+    std::memcpy(memo.params, engine.params, sizeof(memo.params));
+    memo.tempo = engine.tempo;
+    memo.valid = true;
+}
+
+// The air cut-off glides in the logarithmic domain, one step per sub-block, asleep or awake.
+template<class Form> void glideAirCutoffs(SpatialEngine& engine, CallContext& ctx)
+{
+    for (int32_t k = 0; k < kCardCount; ++k)
+    {
+        CardState& card = engine.cards[k];
+        const float logCutoff = card.logCutoff.step(std::log(card.cutoffTarget));
+        if (Form::kFast && logCutoff == ctx.memo.logCutoff[k])
+            continue;
+        ctx.memo.logCutoff[k] = logCutoff;
+        card.lowPass = svfLowPass(std::exp(static_cast<double>(logCutoff)), ctx.rateD);
+        ctx.lowPassGains[k] = svfGains(card.lowPass);
+    }
+    ctx.highPassGains = svfGains(engine.cards[kFarAway].highPass);
+}
+
+template<class Form> void refreshCloseFilters(SpatialEngine& engine, CallContext& ctx)
+{
+    CloseFilters& filters = ctx.closeFilters;
+    const float db = engine.proximityDb.step(engine.proximityDbTarget);
+    if (!Form::kFast || !(db == ctx.memo.proximityDb))
+    {
+        ctx.memo.proximityDb = db;
+        filters.shelf = proximityShelf(db, ctx.rateD);
+        filters.shelfGains = svfGains(filters.shelf);
+    }
+
+    const float presence = engine.params[kParamClosePresence];
+    if (!Form::kFast || !(presence == ctx.memo.presence))
+    {
+        ctx.memo.presence = presence;
+        filters.bell = presenceBell(presence, ctx.rateD);
+        filters.bellGains = svfGains(filters.bell);
+    }
+}
+
+template<class Form> void beginSubBlock(SpatialEngine& engine, CallContext& ctx)
+{
+    updateTargets<Form>(engine, ctx.memo);
+    glideAirCutoffs<Form>(engine, ctx);
+    refreshCloseFilters<Form>(engine, ctx);
+    ctx.mixTarget = std::min(std::max(0.01f * engine.params[kParamMix], 0.0f), 1.0f);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// The common card chain
+
+// A card's glides, filter states and inter-ear lines, held in locals while a sub-block runs.
+struct CardVoice
+{
+    Smoother enable, width, level, pan, itd;
+    SvfState lowPassL, lowPassR, highPassL, highPassR;
+    float shadowL, shadowR;
+    Ring itdL, itdR;
+    uint32_t silentFrames;
+    bool asleep;
+
+    explicit CardVoice(CardState& card)
+        : enable(card.enable)
+        , width(card.width)
+        , level(card.level)
+        , pan(card.pan)
+        , itd(card.itd)
+        , lowPassL(card.lowPassL)
+        , lowPassR(card.lowPassR)
+        , highPassL(card.highPassL)
+        , highPassR(card.highPassR)
+        , shadowL(card.shadowL)
+        , shadowR(card.shadowR)
+        , itdL(card.itdL)
+        , itdR(card.itdR)
+        , silentFrames(card.silentFrames)
+        , asleep(card.asleep)
+    {
+    }
+
+    void save(CardState& card) const
+    {
+        card.enable = enable;
+        card.width = width;
+        card.level = level;
+        card.pan = pan;
+        card.itd = itd;
+        card.lowPassL = lowPassL;
+        card.lowPassR = lowPassR;
+        card.highPassL = highPassL;
+        card.highPassR = highPassR;
+        card.shadowL = shadowL;
+        card.shadowR = shadowR;
+        itdL.save(card.itdL);
+        itdR.save(card.itdR);
+        card.silentFrames = silentFrames;
+        card.asleep = asleep;
+    }
+};
+
+template<class Form> const PanLaw& currentPanLaw(PanLaw& law, float a)
+{
+    if (!Form::kFast || !(a == law.a))
+        law = panLaw(a);
+    return law;
+}
+
+// Equal-power balance: the far side keeps c n of itself, the near side takes its own signal plus s times
+// the far side's, times n.
+void applyPan(float p, const PanLaw& law, float& l, float& r)
+{
+    const float inL = l;
+    const float inR = r;
+    if (p >= 0.0f)
+    {
+        l = law.c * law.n * inL;
+        r = (inR + law.s * inL) * law.n;
+    }
+    else
+    {
+        r = law.c * law.n * inR;
+        l = (inL + law.s * inR) * law.n;
+    }
+}
+
+// Up to 0.6 ms of delay on the far side.
+inline void applyInterEarDelay(CardVoice& v, float rate, float p, float a, float& l, float& r)
+{
+    const float itd = v.itd.step(rate * 0.0006f * a);
+    v.itdL.push(l);
+    v.itdR.push(r);
+    if (p > 0.0f)
+        l = v.itdL.readFractional(itd + 1.0f);
+    else if (p < 0.0f)
+        r = v.itdR.readFractional(itd + 1.0f);
+}
+
+// The far side loses some of its highs; the near side's state follows its signal so that a pan that
+// crosses the centre stays smooth.
+void applyHeadShadow(CardVoice& v, float coef, float p, float a, float& l, float& r)
+{
+    if (p > 0.0f)
+    {
+        v.shadowL += (l - v.shadowL) * coef;
+        l = l + (v.shadowL - l) * a * 0.5f;
+        v.shadowR = r;
+    }
+    else if (p < 0.0f)
+    {
+        v.shadowR += (r - v.shadowR) * coef;
+        r = r + (v.shadowR - r) * a * 0.5f;
+        v.shadowL = l;
+    }
+    else
+    {
+        v.shadowL = l;
+        v.shadowR = r;
+    }
+}
+
+// A card sleeps after more than its limit of frames with silent input and output.
+void countSilence(CardVoice& v, float inLevel, float l, float r, uint32_t limit)
+{
+    if (inLevel < kSilence && std::max(std::fabs(l), std::fabs(r)) < kSilence)
+    {
+        ++v.silentFrames;
+        if (v.silentFrames > limit)
+            v.asleep = true;
+    }
+    else
+    {
+        v.silentFrames = 0;
+    }
+}
+
+// Whether an asleep card stays asleep this frame; a card wakes when its input returns.
+bool staysAsleep(CardVoice& v, float inPeak, float enableTarget)
+{
+    if (!v.asleep)
+        return false;
+    if (inPeak * enableTarget > kSilence)
+    {
+        v.asleep = false;
+        v.silentFrames = 0;
+        return false;
+    }
+    return true;
+}
+
+bool sleepsThrough(const CardState& card, const SubBlock& sb)
+{
+    if (!card.asleep)
+        return false;
+    for (uint32_t j = 0; j < sb.frames; ++j)
+    {
+        if (sb.inPeak[j] * card.enableTarget > kSilence)
+            return false;
+    }
+    return true;
+}
+
+// What each card adds to the common chain: the Close stage before the air low-pass, the Far card's room
+// and echo or the Far Away reverb and thin high-pass after the head shadow.
+template<int32_t kCard> struct CardEffect;
+
+template<> struct CardEffect<kClose>
+{
+    CloseVoice voice;
+
+    CardEffect(SpatialEngine& engine, CallContext&)
+        : voice(engine)
+    {
+    }
+
+    template<class Form> void beforeAir(CallContext& ctx, float& l, float& r)
+    {
+        closeStage(voice, ctx.close, ctx.closeFilters, l, r);
+    }
+
+    template<class Form> void afterShadow(CallContext&, CardVoice&, float, float, float, float&, float&) { }
+
+    void save(SpatialEngine& engine) const { voice.save(engine); }
+};
+
+template<> struct CardEffect<kFar>
+{
+    FarVoice voice;
+
+    CardEffect(SpatialEngine& engine, CallContext&)
+        : voice(engine)
+    {
+    }
+
+    template<class Form> void beforeAir(CallContext&, float&, float&) { }
+
+    template<class Form>
+    void afterShadow(CallContext& ctx, CardVoice&, float, float, float, float& l, float& r)
+    {
+        farRoomAndEcho(voice, ctx.far, l, r);
+    }
+
+    void save(SpatialEngine& engine) const { voice.save(engine); }
+};
+
+template<> struct CardEffect<kFarAway>
+{
+    ReverbVoice voice;
+    const SvfCoeffs& highPass;
+
+    CardEffect(SpatialEngine& engine, CallContext&)
+        : voice(engine)
+        , highPass(engine.cards[kFarAway].highPass)
+    {
+    }
+
+    template<class Form> void beforeAir(CallContext&, float&, float&) { }
+
+    template<class Form>
+    void afterShadow(CallContext& ctx, CardVoice& card, float widthL, float widthR, float p, float& l,
+                     float& r)
+    {
+        farAwayReverb<Form>(voice, ctx.farAway, ctx.reverbCache, widthL, widthR, p, l, r);
+        l = svfTick(highPass, ctx.highPassGains, card.highPassL, l);
+        r = svfTick(highPass, ctx.highPassGains, card.highPassR, r);
+    }
+
+    void save(SpatialEngine& engine) const { voice.save(engine); }
+};
+
+template<class Form, int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+{
+    CardState& card = engine.cards[kCard];
+    if (sleepsThrough(card, sb))
+        return;
+
+    CardVoice v(card);
+    CardEffect<kCard> effect(engine, ctx);
+    const SvfCoeffs lowPass = card.lowPass;
+    const SvfGains lowPassGains = ctx.lowPassGains[kCard];
+    const float enableTarget = card.enableTarget;
+    const float widthTarget = card.widthTarget;
+    const float levelTarget = card.levelTarget;
+    const float panTarget = card.panTarget;
+    float peak = ctx.peaks.card[kCard];
+
+    for (uint32_t j = 0; j < sb.frames; ++j)
+    {
+        const float inL = sb.inL[j];
+        const float inR = sb.inR[j];
+        if (staysAsleep(v, sb.inPeak[j], enableTarget))
+            continue;
+
+        const float e = v.enable.step(enableTarget);
+        const float w = v.width.step(widthTarget);
+        const float level = v.level.step(levelTarget);
+
+        const float mid = (inL * e + inR * e) * 0.5f;
+        const float side = (inL * e - inR * e) * 0.5f * w;
+        float l = mid + side;
+        float r = mid - side;
+        const float widthL = l;
+        const float widthR = r;
+
+        effect.template beforeAir<Form>(ctx, l, r);
+
+        if constexpr (Form::kFast)
+        {
+            l = svfLowPassTick(lowPassGains, v.lowPassL, l) * level;
+            r = svfLowPassTick(lowPassGains, v.lowPassR, r) * level;
+        }
+        else
+        {
+            l = svfTick(lowPass, lowPassGains, v.lowPassL, l) * level;
+            r = svfTick(lowPass, lowPassGains, v.lowPassR, r) * level;
+        }
+
+        const float p = v.pan.step(panTarget);
+        const float a = std::fabs(p);
+        applyPan(p, currentPanLaw<Form>(ctx.pan[kCard], a), l, r);
+        applyInterEarDelay(v, ctx.rate, p, a, l, r);
+        applyHeadShadow(v, engine.headShadowCoef, p, a, l, r);
+
+        effect.template afterShadow<Form>(ctx, v, widthL, widthR, p, l, r);
+
+        sb.accL[j] += l;
+        sb.accR[j] += r;
+        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        countSilence(v, sb.inPeak[j] * e, l, r, ctx.sleepLimit[kCard]);
+    }
+
+    ctx.peaks.card[kCard] = peak;
+    v.save(card);
+    effect.save(engine);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Input and output stage
+
+// The glides of output gain, mix and thru, the dry thru path into the wet sums, and the input peaks.
+void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL, const float* inR)
+{
+    Smoother outputGain = engine.outputGain;
+    Smoother mix = engine.mix;
+    Smoother thru = engine.thru;
+    for (uint32_t j = 0; j < sb.frames; ++j)
+    {
+        sb.outputGain[j] = outputGain.step(ctx.outputGainTarget);
+        sb.mix[j] = mix.step(ctx.mixTarget);
+        const float t = thru.step(engine.thruTarget);
+
+        sb.inL[j] = inL[j];
+        sb.inR[j] = inR[j];
+        sb.accL[j] = inL[j] * t;
+        sb.accR[j] = inR[j] * t;
+        ctx.peaks.inL = std::max(ctx.peaks.inL, std::fabs(inL[j]));
+        ctx.peaks.inR = std::max(ctx.peaks.inR, std::fabs(inR[j]));
+        sb.inPeak[j] = std::max(std::fabs(inL[j]), std::fabs(inR[j]));
+    }
+    engine.outputGain = outputGain;
+    engine.mix = mix;
+    engine.thru = thru;
+}
+
+// Limits to +-8; a value that is not a number becomes silence.
+float limitOutput(float x)
+{
+    if (x >= 8.0f)
+        return 8.0f;
+    if (x <= -8.0f)
+        return -8.0f;
+    if (std::isnan(x))
+        return 0.0f;
+    return x;
+}
+
+// The wet sums times the output gain, mixed with the dry input and limited.
+void writeOutput(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
+{
+    for (uint32_t j = 0; j < sb.frames; ++j)
+    {
+        const float l = limitOutput((sb.accL[j] * sb.outputGain[j] - sb.inL[j]) * sb.mix[j] + sb.inL[j]);
+        const float r = limitOutput((sb.accR[j] * sb.outputGain[j] - sb.inR[j]) * sb.mix[j] + sb.inR[j]);
+        outL[j] = l;
+        outR[j] = r;
+        ctx.peaks.outL = std::max(ctx.peaks.outL, std::fabs(l));
+        ctx.peaks.outR = std::max(ctx.peaks.outR, std::fabs(r));
+    }
+}
+
+template<class Form>
+void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inputs[2],
+                 float* const outputs[2], uint32_t start, uint32_t frames)
+{
+    SubBlock sb;
+    sb.frames = frames;
+    takeInput(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
+    runCard<Form, kClose>(engine, ctx, sb);
+    runCard<Form, kFar>(engine, ctx, sb);
+    runCard<Form, kFarAway>(engine, ctx, sb);
+    writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// End of call
+
+void updateMeters(SpatialEngine& engine, const Peaks& peaks, uint32_t frames)
+{
+    const float decay = std::pow(engine.meterDecay, static_cast<float>(frames));
+    const float levels[kParamEchoTime - kParamInMeterL] = {
+        peaks.inL,          peaks.inR,        peaks.outL,           peaks.outR,
+        peaks.card[kClose], peaks.card[kFar], peaks.card[kFarAway],
+    };
+    for (uint32_t i = kParamInMeterL; i < kParamEchoTime; ++i)
+        engine.params[i] = std::max(engine.params[i] * decay, levels[i - kParamInMeterL]);
+}
+
+void flushSvfState(SvfState& s)
+{
+    flushTiny(s.ic1);
+    flushTiny(s.ic2);
+}
+
+void flushSmallStates(SpatialEngine& engine)
+{
+    for (CardState& card : engine.cards)
+    {
+        flushSvfState(card.lowPassL);
+        flushSvfState(card.lowPassR);
+        flushSvfState(card.highPassL);
+        flushSvfState(card.highPassR);
+        flushTiny(card.shadowL);
+        flushTiny(card.shadowR);
+    }
+    flushSvfState(engine.closeShelfL);
+    flushSvfState(engine.closeBellL);
+    flushSvfState(engine.closeShelfR);
+    flushSvfState(engine.closeBellR);
+    flushTiny(engine.echoToneL);
+    flushTiny(engine.echoToneR);
+    flushTiny(engine.roomToneL);
+    flushTiny(engine.roomToneR);
+    for (float& x : engine.reverbDamp)
+        flushTiny(x);
+    flushTiny(engine.punchFast);
+    flushTiny(engine.punchSlow);
+}
+
+template<class Form>
+void runEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2], uint32_t frames)
+{
+    CallContext ctx;
+    beginCall(engine, ctx);
+
+    for (uint32_t start = 0; start < frames; start += kControlRateFrames)
+    {
+        beginSubBlock<Form>(engine, ctx);
+        runSubBlock<Form>(engine, ctx, inputs, outputs, start, std::min(kControlRateFrames, frames - start));
+    }
+
+    updateMeters(engine, ctx.peaks, frames);
+    flushSmallStates(engine);
+}
+
+} // namespace
+
+void processEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                   uint32_t frames)
+{
+    runEngine<FastForm>(engine, inputs, outputs, frames);
+}
+
+void processEngineReference(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                            uint32_t frames)
+{
+    runEngine<ReferenceForm>(engine, inputs, outputs, frames);
+}
+
+} // namespace plonvar

@@ -40,6 +40,20 @@ int exitStatus(int status)
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// The environment for the X tools: this process's, without a preload meant for the test program (such as
+// a sanitizer's runtime), which would break them.
+std::vector<char*> toolEnvironment()
+{
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0)
+            environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
 std::string windowArg(WindowId window)
 {
     return std::to_string(window);
@@ -70,7 +84,8 @@ int runTool(const std::vector<std::string>& args, int timeoutSeconds, std::strin
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
 
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<char*> environment = toolEnvironment();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
 
@@ -126,7 +141,8 @@ XvfbServer::XvfbServer(int screenWidth, int screenHeight)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    const int spawned = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<char*> environment = toolEnvironment();
+    const int spawned = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
 

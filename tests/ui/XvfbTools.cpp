@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,19 +137,29 @@ XvfbServer::XvfbServer(int screenWidth, int screenHeight)
            "tcp",  "-noreset"};
     std::vector<char*> argv = argvOf(command);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
     std::vector<char*> environment = toolEnvironment();
-    const int spawned = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+
+    // The server goes down with the test program, also when a test aborts before the destructor runs.
+    fPid = fork();
+    if (fPid == 0)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+        {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        execvpe(argv[0], argv.data(), environment.data());
+        _exit(127);
+    }
     close(pipeFds[1]);
 
-    if (spawned != 0)
+    if (fPid < 0)
     {
-        fPid = -1;
         close(pipeFds[0]);
         fError = "could not start Xvfb";
         return;

@@ -238,6 +238,26 @@ inline float onePoleCoefficient(double fc, double rate)
     return static_cast<float>(1.0 - std::exp(-2.0 * kPi * std::min(fc, 0.45 * rate) / rate));
 }
 
+// Constant-power pan gains for the magnitude a of a pan value: the near side takes its own signal plus
+// s times the far side's, times n; the far side keeps c n of itself.
+struct PanLaw
+{
+    float a = 0.0f;
+    float s = 0.0f;
+    float c = 1.0f;
+    float n = 1.0f;
+};
+
+inline PanLaw panLaw(float a)
+{
+    PanLaw law;
+    law.a = a;
+    law.s = std::sin(a * 1.5707963f);
+    law.c = std::cos(a * 1.5707963f);
+    law.n = 1.0f / std::sqrt(1.0f + law.s);
+    return law;
+}
+
 // States below this magnitude are set to zero at the end of every processing call.
 inline void flushTiny(float& x)
 {

@@ -5,11 +5,8 @@
 // locals, and add into the frame sums in the order Close, Far, Far Away; the cards share no state, so
 // this gives exactly what running the three cards frame by frame gives.
 
-#include "CloseStage.hpp"
-#include "EngineMaths.hpp"
-#include "FarAwayReverb.hpp"
-#include "FarCard.hpp"
-#include "SpatialEngine.hpp"
+#include "FrameContext.hpp"
+#include "StereoChain.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,85 +18,6 @@ namespace plonvar
 
 namespace
 {
-
-constexpr int32_t kClose = static_cast<int32_t>(Card::Close);
-constexpr int32_t kFar = static_cast<int32_t>(Card::Far);
-constexpr int32_t kFarAway = static_cast<int32_t>(Card::FarAway);
-constexpr float kSilence = 1e-6f;
-constexpr float kNotYet = std::numeric_limits<float>::quiet_NaN();
-
-// Constant-power pan gains for the magnitude a of the pan value.
-struct PanLaw
-{
-    float a = kNotYet;
-    float s = 0.0f; // share of the far side that moves to the near side
-    float c = 1.0f; // what the far side keeps
-    float n = 1.0f; // normalisation
-};
-
-PanLaw panLaw(float a)
-{
-    PanLaw law;
-    law.a = a;
-    law.s = std::sin(a * 1.5707963f);
-    law.c = std::cos(a * 1.5707963f);
-    law.n = 1.0f / std::sqrt(1.0f + law.s);
-    return law;
-}
-
-struct Peaks
-{
-    float inL = 0.0f, inR = 0.0f;
-    float outL = 0.0f, outR = 0.0f;
-    float card[kCardCount] = {};
-};
-
-// The parameter values and glide positions the sub-block work was last done for; the fast form skips
-// that work while they stay the same.
-struct ControlMemo
-{
-    bool valid = false;
-    float params[kControlParamCount] = {};
-    double tempo = 0.0;
-    float logCutoff[kCardCount] = {kNotYet, kNotYet, kNotYet};
-    float proximityDb = kNotYet;
-    float presence = kNotYet;
-};
-
-// Everything a processing call works out once, or once per sub-block.
-struct CallContext
-{
-    float rate = 48000.0f;
-    double rateD = 48000.0;
-    float outputGainTarget = 1.0f;
-    float mixTarget = 1.0f;
-    uint32_t sleepLimit[kCardCount] = {};
-    CloseConstants close;
-    FarConstants far;
-    FarAwayConstants farAway;
-
-    CloseFilters closeFilters;
-    SvfGains lowPassGains[kCardCount];
-    SvfGains highPassGains;
-
-    ControlMemo memo;
-    PanLaw pan[kCardCount];
-    ReverbLineCache reverbCache;
-    Peaks peaks;
-};
-
-// One sub-block's input and the wet sums the cards add into.
-struct SubBlock
-{
-    uint32_t frames = 0;
-    float inL[kControlRateFrames];
-    float inR[kControlRateFrames];
-    float inPeak[kControlRateFrames];
-    float accL[kControlRateFrames];
-    float accR[kControlRateFrames];
-    float outputGain[kControlRateFrames];
-    float mix[kControlRateFrames];
-};
 
 void beginCall(const SpatialEngine& engine, CallContext& ctx)
 {
@@ -181,6 +99,8 @@ template<class Form> void beginSubBlock(SpatialEngine& engine, CallContext& ctx)
 // -------------------------------------------------------------------------------------------------------
 // The common card chain
 
+// The reference chain: every card frame by frame, every formula as it stands.
+
 // A card's glides, filter states and inter-ear lines, held in locals while a sub-block runs.
 struct CardVoice
 {
@@ -230,13 +150,6 @@ struct CardVoice
     }
 };
 
-template<class Form> const PanLaw& currentPanLaw(PanLaw& law, float a)
-{
-    if (!Form::kFast || !(a == law.a))
-        law = panLaw(a);
-    return law;
-}
-
 // Equal-power balance: the far side keeps c n of itself, the near side takes its own signal plus s times
 // the far side's, times n.
 void applyPan(float p, const PanLaw& law, float& l, float& r)
@@ -256,7 +169,7 @@ void applyPan(float p, const PanLaw& law, float& l, float& r)
 }
 
 // Up to 0.6 ms of delay on the far side.
-inline void applyInterEarDelay(CardVoice& v, float rate, float p, float a, float& l, float& r)
+void applyInterEarDelay(CardVoice& v, float rate, float p, float a, float& l, float& r)
 {
     const float itd = v.itd.step(rate * 0.0006f * a);
     v.itdL.push(l);
@@ -291,9 +204,9 @@ void applyHeadShadow(CardVoice& v, float coef, float p, float a, float& l, float
 }
 
 // A card sleeps after more than its limit of frames with silent input and output.
-void countSilence(CardVoice& v, float inLevel, float l, float r, uint32_t limit)
+void countSilence(CardVoice& v, float inLevel, float peak, uint32_t limit)
 {
-    if (inLevel < kSilence && std::max(std::fabs(l), std::fabs(r)) < kSilence)
+    if (inLevel < kSilence && peak < kSilence)
     {
         ++v.silentFrames;
         if (v.silentFrames > limit)
@@ -305,32 +218,6 @@ void countSilence(CardVoice& v, float inLevel, float l, float r, uint32_t limit)
     }
 }
 
-// Whether an asleep card stays asleep this frame; a card wakes when its input returns.
-bool staysAsleep(CardVoice& v, float inPeak, float enableTarget)
-{
-    if (!v.asleep)
-        return false;
-    if (inPeak * enableTarget > kSilence)
-    {
-        v.asleep = false;
-        v.silentFrames = 0;
-        return false;
-    }
-    return true;
-}
-
-bool sleepsThrough(const CardState& card, const SubBlock& sb)
-{
-    if (!card.asleep)
-        return false;
-    for (uint32_t j = 0; j < sb.frames; ++j)
-    {
-        if (sb.inPeak[j] * card.enableTarget > kSilence)
-            return false;
-    }
-    return true;
-}
-
 // What each card adds to the common chain: the Close stage before the air low-pass, the Far card's room
 // and echo or the Far Away reverb and thin high-pass after the head shadow.
 template<int32_t kCard> struct CardEffect;
@@ -339,18 +226,16 @@ template<> struct CardEffect<kClose>
 {
     CloseVoice voice;
 
-    CardEffect(SpatialEngine& engine, CallContext&)
+    explicit CardEffect(SpatialEngine& engine)
         : voice(engine)
     {
     }
 
-    template<class Form> void beforeAir(CallContext& ctx, float& l, float& r)
+    void beforeAir(CallContext& ctx, float& l, float& r)
     {
         closeStage(voice, ctx.close, ctx.closeFilters, l, r);
     }
-
-    template<class Form> void afterShadow(CallContext&, CardVoice&, float, float, float, float&, float&) { }
-
+    void afterShadow(CallContext&, CardVoice&, float, float, float, float&, float&) { }
     void save(SpatialEngine& engine) const { voice.save(engine); }
 };
 
@@ -358,14 +243,13 @@ template<> struct CardEffect<kFar>
 {
     FarVoice voice;
 
-    CardEffect(SpatialEngine& engine, CallContext&)
+    explicit CardEffect(SpatialEngine& engine)
         : voice(engine)
     {
     }
 
-    template<class Form> void beforeAir(CallContext&, float&, float&) { }
+    void beforeAir(CallContext&, float&, float&) { }
 
-    template<class Form>
     void afterShadow(CallContext& ctx, CardVoice&, float, float, float, float& l, float& r)
     {
         farRoomAndEcho(voice, ctx.far, l, r);
@@ -379,19 +263,18 @@ template<> struct CardEffect<kFarAway>
     ReverbVoice voice;
     const SvfCoeffs& highPass;
 
-    CardEffect(SpatialEngine& engine, CallContext&)
+    explicit CardEffect(SpatialEngine& engine)
         : voice(engine)
         , highPass(engine.cards[kFarAway].highPass)
     {
     }
 
-    template<class Form> void beforeAir(CallContext&, float&, float&) { }
+    void beforeAir(CallContext&, float&, float&) { }
 
-    template<class Form>
     void afterShadow(CallContext& ctx, CardVoice& card, float widthL, float widthR, float p, float& l,
                      float& r)
     {
-        farAwayReverb<Form>(voice, ctx.farAway, ctx.reverbCache, widthL, widthR, p, l, r);
+        farAwayReverb(voice, ctx.farAway, widthL, widthR, p, l, r);
         l = svfTick(highPass, ctx.highPassGains, card.highPassL, l);
         r = svfTick(highPass, ctx.highPassGains, card.highPassR, r);
     }
@@ -399,32 +282,26 @@ template<> struct CardEffect<kFarAway>
     void save(SpatialEngine& engine) const { voice.save(engine); }
 };
 
-template<class Form, int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardState& card = engine.cards[kCard];
     if (sleepsThrough(card, sb))
         return;
 
     CardVoice v(card);
-    CardEffect<kCard> effect(engine, ctx);
-    const SvfCoeffs lowPass = card.lowPass;
-    const SvfGains lowPassGains = ctx.lowPassGains[kCard];
-    const float enableTarget = card.enableTarget;
-    const float widthTarget = card.widthTarget;
-    const float levelTarget = card.levelTarget;
-    const float panTarget = card.panTarget;
+    CardEffect<kCard> effect(engine);
     float peak = ctx.peaks.card[kCard];
 
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        const float inL = sb.inL[j];
-        const float inR = sb.inR[j];
-        if (staysAsleep(v, sb.inPeak[j], enableTarget))
+        const float inL = sb.in[j][0];
+        const float inR = sb.in[j][1];
+        if (staysAsleep(v.asleep, v.silentFrames, sb.inPeak[j], card.enableTarget))
             continue;
 
-        const float e = v.enable.step(enableTarget);
-        const float w = v.width.step(widthTarget);
-        const float level = v.level.step(levelTarget);
+        const float e = v.enable.step(card.enableTarget);
+        const float w = v.width.step(card.widthTarget);
+        const float level = v.level.step(card.levelTarget);
 
         const float mid = (inL * e + inR * e) * 0.5f;
         const float side = (inL * e - inR * e) * 0.5f * w;
@@ -433,31 +310,24 @@ template<class Form, int32_t kCard> void runCard(SpatialEngine& engine, CallCont
         const float widthL = l;
         const float widthR = r;
 
-        effect.template beforeAir<Form>(ctx, l, r);
+        effect.beforeAir(ctx, l, r);
 
-        if constexpr (Form::kFast)
-        {
-            l = svfLowPassTick(lowPassGains, v.lowPassL, l) * level;
-            r = svfLowPassTick(lowPassGains, v.lowPassR, r) * level;
-        }
-        else
-        {
-            l = svfTick(lowPass, lowPassGains, v.lowPassL, l) * level;
-            r = svfTick(lowPass, lowPassGains, v.lowPassR, r) * level;
-        }
+        l = svfTick(card.lowPass, ctx.lowPassGains[kCard], v.lowPassL, l) * level;
+        r = svfTick(card.lowPass, ctx.lowPassGains[kCard], v.lowPassR, r) * level;
 
-        const float p = v.pan.step(panTarget);
+        const float p = v.pan.step(card.panTarget);
         const float a = std::fabs(p);
-        applyPan(p, currentPanLaw<Form>(ctx.pan[kCard], a), l, r);
+        applyPan(p, panLaw(a), l, r);
         applyInterEarDelay(v, ctx.rate, p, a, l, r);
         applyHeadShadow(v, engine.headShadowCoef, p, a, l, r);
 
-        effect.template afterShadow<Form>(ctx, v, widthL, widthR, p, l, r);
+        effect.afterShadow(ctx, v, widthL, widthR, p, l, r);
 
-        sb.accL[j] += l;
-        sb.accR[j] += r;
-        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-        countSilence(v, sb.inPeak[j] * e, l, r, ctx.sleepLimit[kCard]);
+        sb.acc[j][0] += l;
+        sb.acc[j][1] += r;
+        const float out = std::max(std::fabs(l), std::fabs(r));
+        peak = std::max(peak, out);
+        countSilence(v, sb.inPeak[j] * e, out, ctx.sleepLimit[kCard]);
     }
 
     ctx.peaks.card[kCard] = peak;
@@ -480,10 +350,12 @@ void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const floa
         sb.mix[j] = mix.step(ctx.mixTarget);
         const float t = thru.step(engine.thruTarget);
 
-        sb.inL[j] = inL[j];
-        sb.inR[j] = inR[j];
-        sb.accL[j] = inL[j] * t;
-        sb.accR[j] = inR[j] * t;
+        sb.in[j][0] = inL[j];
+        sb.in[j][1] = inR[j];
+        sb.in[j][2] = sb.in[j][3] = 0.0f;
+        sb.acc[j][0] = inL[j] * t;
+        sb.acc[j][1] = inR[j] * t;
+        sb.acc[j][2] = sb.acc[j][3] = 0.0f;
         ctx.peaks.inL = std::max(ctx.peaks.inL, std::fabs(inL[j]));
         ctx.peaks.inR = std::max(ctx.peaks.inR, std::fabs(inR[j]));
         sb.inPeak[j] = std::max(std::fabs(inL[j]), std::fabs(inR[j]));
@@ -510,8 +382,10 @@ void writeOutput(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
 {
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        const float l = limitOutput((sb.accL[j] * sb.outputGain[j] - sb.inL[j]) * sb.mix[j] + sb.inL[j]);
-        const float r = limitOutput((sb.accR[j] * sb.outputGain[j] - sb.inR[j]) * sb.mix[j] + sb.inR[j]);
+        const float l
+            = limitOutput((sb.acc[j][0] * sb.outputGain[j] - sb.in[j][0]) * sb.mix[j] + sb.in[j][0]);
+        const float r
+            = limitOutput((sb.acc[j][1] * sb.outputGain[j] - sb.in[j][1]) * sb.mix[j] + sb.in[j][1]);
         outL[j] = l;
         outR[j] = r;
         ctx.peaks.outL = std::max(ctx.peaks.outL, std::fabs(l));
@@ -526,9 +400,19 @@ void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inp
     SubBlock sb;
     sb.frames = frames;
     takeInput(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
-    runCard<Form, kClose>(engine, ctx, sb);
-    runCard<Form, kFar>(engine, ctx, sb);
-    runCard<Form, kFarAway>(engine, ctx, sb);
+#ifdef PLONVAR_STEREO_CHAIN
+    if constexpr (Form::kFast)
+    {
+        runStereoCard<kClose>(engine, ctx, sb);
+        runStereoCard<kFar>(engine, ctx, sb);
+        runStereoCard<kFarAway>(engine, ctx, sb);
+        writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
+        return;
+    }
+#endif
+    runCard<kClose>(engine, ctx, sb);
+    runCard<kFar>(engine, ctx, sb);
+    runCard<kFarAway>(engine, ctx, sb);
     writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
 }
 

@@ -70,36 +70,20 @@ inline void reverbPanFactors(float p, float& left, float& right)
     right = std::sqrt((1.0f + p * 0.5f) * 0.5f);
 }
 
-// The reverb's lines and states, held in locals while the frame loop runs a sub-block. The eight network
-// lines have one length and are pushed together, so they share one mask and one write counter.
-struct ReverbVoice
+// The eight network lines and their damping states, held in locals while the frame loop runs a sub-block.
+// The lines have one length and are pushed together, so they share one mask and one write counter.
+struct ReverbNetwork
 {
-    Ring preDelayL, preDelayR;
-    AllpassRing diffusers[kReverbDiffuserCount];
     float* lines[kReverbLineCount];
-    uint32_t lineMask;
-    uint32_t lineWrite;
+    uint32_t mask;
+    uint32_t writeIndex;
     float damp[kReverbLineCount];
-    float lfoPhase;
-    Smoother sizeScale, preDelay, reverbLevel;
-    float sizeScaleTarget, preDelayTarget, reverbLevelTarget;
 
-    explicit ReverbVoice(SpatialEngine& engine)
-        : preDelayL(engine.preDelayL)
-        , preDelayR(engine.preDelayR)
-        , diffusers {AllpassRing(engine.reverbDiffusers[0]), AllpassRing(engine.reverbDiffusers[1]),
-                     AllpassRing(engine.reverbDiffusers[2]), AllpassRing(engine.reverbDiffusers[3])}
-        , lines {}
-        , lineMask(engine.reverbLines[0].mask)
-        , lineWrite(engine.reverbLines[0].writeIndex)
+    explicit ReverbNetwork(SpatialEngine& engine)
+        : lines {}
+        , mask(engine.reverbLines[0].mask)
+        , writeIndex(engine.reverbLines[0].writeIndex)
         , damp {}
-        , lfoPhase(engine.lfoPhase)
-        , sizeScale(engine.sizeScale)
-        , preDelay(engine.preDelay)
-        , reverbLevel(engine.reverbLevel)
-        , sizeScaleTarget(engine.sizeScaleTarget)
-        , preDelayTarget(engine.preDelayTarget)
-        , reverbLevelTarget(engine.reverbLevelTarget)
     {
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
@@ -110,15 +94,47 @@ struct ReverbVoice
 
     void save(SpatialEngine& engine) const
     {
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        {
+            engine.reverbLines[i].writeIndex = writeIndex;
+            engine.reverbDamp[i] = damp[i];
+        }
+    }
+};
+
+// The reverb's lines and states, held in locals while the frame loop runs a sub-block.
+struct ReverbVoice
+{
+    Ring preDelayL, preDelayR;
+    AllpassRing diffusers[kReverbDiffuserCount];
+    ReverbNetwork network;
+    float lfoPhase;
+    Smoother sizeScale, preDelay, reverbLevel;
+    float sizeScaleTarget, preDelayTarget, reverbLevelTarget;
+
+    explicit ReverbVoice(SpatialEngine& engine)
+        : preDelayL(engine.preDelayL)
+        , preDelayR(engine.preDelayR)
+        , diffusers {AllpassRing(engine.reverbDiffusers[0]), AllpassRing(engine.reverbDiffusers[1]),
+                     AllpassRing(engine.reverbDiffusers[2]), AllpassRing(engine.reverbDiffusers[3])}
+        , network(engine)
+        , lfoPhase(engine.lfoPhase)
+        , sizeScale(engine.sizeScale)
+        , preDelay(engine.preDelay)
+        , reverbLevel(engine.reverbLevel)
+        , sizeScaleTarget(engine.sizeScaleTarget)
+        , preDelayTarget(engine.preDelayTarget)
+        , reverbLevelTarget(engine.reverbLevelTarget)
+    {
+    }
+
+    void save(SpatialEngine& engine) const
+    {
         preDelayL.save(engine.preDelayL);
         preDelayR.save(engine.preDelayR);
         for (int32_t i = 0; i < kReverbDiffuserCount; ++i)
             diffusers[i].save(engine.reverbDiffusers[i]);
-        for (int32_t i = 0; i < kReverbLineCount; ++i)
-        {
-            engine.reverbLines[i].writeIndex = lineWrite;
-            engine.reverbDamp[i] = damp[i];
-        }
+        network.save(engine);
         engine.lfoPhase = lfoPhase;
         engine.sizeScale = sizeScale;
         engine.preDelay = preDelay;
@@ -138,38 +154,39 @@ inline void reverbInput(ReverbVoice& v, float wL, float wR, float& dL, float& dR
     dR = v.diffusers[3].process(v.diffusers[2].process(pR, kReverbDiffusion), kReverbDiffusion);
 }
 
-inline void advanceModulation(ReverbVoice& v, const FarAwayConstants& k)
+inline void advanceModulation(float& lfoPhase, const FarAwayConstants& k)
 {
-    v.lfoPhase += k.phaseStep;
-    if (v.lfoPhase > kTwoPi)
-        v.lfoPhase -= kTwoPi;
+    lfoPhase += k.phaseStep;
+    if (lfoPhase > kTwoPi)
+        lfoPhase -= kTwoPi;
 }
 
 // One pass through the network, every formula as it stands: read each line at its modulated length,
 // apply its decay gain and damping, and feed the lines back through the Householder matrix. Leaves the
 // damped line outputs in s.
-inline void reverbNetwork(ReverbVoice& v, const FarAwayConstants& k, float sz, float dL, float dR, float* s)
+inline void reverbNetwork(ReverbNetwork& v, const FarAwayConstants& k, float lfoPhase, float sz, float dL,
+                          float dR, float* s)
 {
     float sum = 0.0f;
     for (int32_t i = 0; i < kReverbLineCount; ++i)
     {
         float length = reverbLineLength(i, k.rate, sz);
         if (i < kModulatedLineCount)
-            length += std::sin(modulationArgument(i, v.lfoPhase)) * k.modDepth;
+            length += std::sin(modulationArgument(i, lfoPhase)) * k.modDepth;
         const float gain = reverbDecayGain(k.decayRate, length);
-        const float y = readRingFractional(v.lines[i], v.lineMask, v.lineWrite, length);
+        const float y = readRingFractional(v.lines[i], v.mask, v.writeIndex, length);
         v.damp[i] += (y * gain - v.damp[i]) * k.dampCoef;
         s[i] = v.damp[i];
         sum += s[i];
     }
 
-    const uint32_t at = v.lineWrite & v.lineMask;
+    const uint32_t at = v.writeIndex & v.mask;
     for (int32_t i = 0; i < kReverbLineCount; ++i)
     {
         const float input = (i % 2 == 0) ? dL : dR;
         v.lines[i][at] = s[i] + 0.5f * input - 0.25f * sum;
     }
-    ++v.lineWrite;
+    ++v.writeIndex;
 }
 
 // What the fast form keeps while the size scale rests: the unmodulated lengths and their decay gains.
@@ -259,12 +276,12 @@ inline __m128 expNearZero4(__m128 y)
 
 // The network with the eight lines in two groups of four: the modulated lines' gains are the resting gains
 // times the small exponential of the modulation, the unmodulated lines' come from the cache.
-inline void reverbNetworkFast(ReverbVoice& v, const FarAwayConstants& k, ReverbLineCache& cache, float sz,
-                              float dL, float dR, float* s)
+inline void reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, ReverbLineCache& cache,
+                              float lfoPhase, float sz, float dL, float dR, float* s)
 {
     refreshLineCache(cache, k, sz);
 
-    const __m128 phase = _mm_set1_ps(v.lfoPhase);
+    const __m128 phase = _mm_set1_ps(lfoPhase);
     const __m128 modRate = _mm_setr_ps(1.0f, 1.0f + 0.31f, 1.0f + 0.31f * 2.0f, 1.0f + 0.31f * 3.0f);
     const __m128 modOffset = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     const __m128 offset
@@ -276,8 +293,8 @@ inline void reverbNetworkFast(ReverbVoice& v, const FarAwayConstants& k, ReverbL
     const __m128 gain0 = _mm_mul_ps(_mm_loadu_ps(cache.baseGains), expNearZero4(exponent));
     const __m128 gain1 = _mm_loadu_ps(cache.baseGains + 4);
 
-    const __m128 y0 = readLines4(v.lines, v.lineMask, v.lineWrite, length0);
-    const __m128 y1 = readLines4(v.lines + 4, v.lineMask, v.lineWrite, length1);
+    const __m128 y0 = readLines4(v.lines, v.mask, v.writeIndex, length0);
+    const __m128 y1 = readLines4(v.lines + 4, v.mask, v.writeIndex, length1);
 
     const __m128 coef = _mm_set1_ps(k.dampCoef);
     __m128 damp0 = _mm_loadu_ps(v.damp);
@@ -298,17 +315,29 @@ inline void reverbNetworkFast(ReverbVoice& v, const FarAwayConstants& k, ReverbL
     _mm_store_ps(pushed, _mm_sub_ps(_mm_add_ps(damp0, input), feedback));
     _mm_store_ps(pushed + 4, _mm_sub_ps(_mm_add_ps(damp1, input), feedback));
 
-    const uint32_t at = v.lineWrite & v.lineMask;
+    const uint32_t at = v.writeIndex & v.mask;
     for (int32_t i = 0; i < kReverbLineCount; ++i)
         v.lines[i][at] = pushed[i];
-    ++v.lineWrite;
+    ++v.writeIndex;
 }
 
 #endif
 
-template<class Form>
-inline void farAwayReverb(ReverbVoice& v, const FarAwayConstants& k, ReverbLineCache& cache, float wL,
-                          float wR, float pan, float& l, float& r)
+// The output matrix: each side a different half of the lines against the other half, plus some of the
+// diffused input.
+inline float reverbWetLeft(const float* s, float dL)
+{
+    return ((s[0] + s[1] + s[4] + s[6]) - (s[2] + s[3] + s[5] + s[7])) * 0.35f + 0.3f * dL;
+}
+
+inline float reverbWetRight(const float* s, float dR)
+{
+    return ((s[0] + s[2] + s[5] + s[6]) - (s[1] + s[3] + s[4] + s[7])) * 0.35f + 0.3f * dR;
+}
+
+// The reverb of one frame in the reference form; the fast form's stereo chain has its own.
+inline void farAwayReverb(ReverbVoice& v, const FarAwayConstants& k, float wL, float wR, float pan, float& l,
+                          float& r)
 {
     const float rl = v.reverbLevel.step(v.reverbLevelTarget);
     float dL = 0.0f;
@@ -316,24 +345,14 @@ inline void farAwayReverb(ReverbVoice& v, const FarAwayConstants& k, ReverbLineC
     reverbInput(v, wL, wR, dL, dR);
 
     const float sz = v.sizeScale.step(v.sizeScaleTarget);
-    advanceModulation(v, k);
+    advanceModulation(v.lfoPhase, k);
 
     float s[kReverbLineCount];
-#ifdef PLONVAR_REVERB_SSE2
-    if constexpr (Form::kFast)
-        reverbNetworkFast(v, k, cache, sz, dL, dR, s);
-    else
-        reverbNetwork(v, k, sz, dL, dR, s);
-#else
-    (void)cache;
-    reverbNetwork(v, k, sz, dL, dR, s);
-#endif
+    reverbNetwork(v.network, k, v.lfoPhase, sz, dL, dR, s);
 
     const float level = 0.70710677f * rl;
-    const float wetL
-        = (((s[0] + s[1] + s[4] + s[6]) - (s[2] + s[3] + s[5] + s[7])) * 0.35f + 0.3f * dL) * level;
-    const float wetR
-        = (((s[0] + s[2] + s[5] + s[6]) - (s[1] + s[3] + s[4] + s[7])) * 0.35f + 0.3f * dR) * level;
+    const float wetL = reverbWetLeft(s, dL) * level;
+    const float wetR = reverbWetRight(s, dR) * level;
 
     float panL = 0.0f;
     float panR = 0.0f;

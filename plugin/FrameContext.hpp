@@ -1,0 +1,105 @@
+// What the frame loop works out once per processing call or sub-block and hands to the card chains.
+#pragma once
+
+#include "CloseStage.hpp"
+#include "EngineMaths.hpp"
+#include "FarAwayReverb.hpp"
+#include "FarCard.hpp"
+#include "SpatialEngine.hpp"
+#include "StereoPairs.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace plonvar
+{
+
+constexpr int32_t kClose = static_cast<int32_t>(Card::Close);
+constexpr int32_t kFar = static_cast<int32_t>(Card::Far);
+constexpr int32_t kFarAway = static_cast<int32_t>(Card::FarAway);
+constexpr float kSilence = 1e-6f;
+constexpr float kNotYet = std::numeric_limits<float>::quiet_NaN();
+
+struct Peaks
+{
+    float inL = 0.0f, inR = 0.0f;
+    float outL = 0.0f, outR = 0.0f;
+    float card[kCardCount] = {};
+};
+
+// The parameter values and glide positions the sub-block work was last done for; the fast form skips
+// that work while they stay the same.
+struct ControlMemo
+{
+    bool valid = false;
+    float params[kControlParamCount] = {};
+    double tempo = 0.0;
+    float logCutoff[kCardCount] = {kNotYet, kNotYet, kNotYet};
+    float proximityDb = kNotYet;
+    float presence = kNotYet;
+};
+
+// Everything a processing call works out once, or once per sub-block.
+struct CallContext
+{
+    float rate = 48000.0f;
+    double rateD = 48000.0;
+    float outputGainTarget = 1.0f;
+    float mixTarget = 1.0f;
+    uint32_t sleepLimit[kCardCount] = {};
+    CloseConstants close;
+    FarConstants far;
+    FarAwayConstants farAway;
+
+    CloseFilters closeFilters;
+    SvfGains lowPassGains[kCardCount];
+    SvfGains highPassGains;
+
+    ControlMemo memo;
+#ifdef PLONVAR_STEREO_CHAIN
+    PairPanLaw pairPan[kCardCount];
+#endif
+    ReverbLineCache reverbCache;
+    Peaks peaks;
+};
+
+// One sub-block's input and the wet sums the cards add into, each frame as left, right and two unused
+// lanes.
+struct SubBlock
+{
+    uint32_t frames = 0;
+    alignas(16) float in[kControlRateFrames][4];
+    alignas(16) float acc[kControlRateFrames][4];
+    float inPeak[kControlRateFrames];
+    float outputGain[kControlRateFrames];
+    float mix[kControlRateFrames];
+};
+
+// Whether an asleep card stays asleep this frame; a card wakes when its input returns.
+inline bool staysAsleep(bool& asleep, uint32_t& silentFrames, float inPeak, float enableTarget)
+{
+    if (!asleep)
+        return false;
+    if (inPeak * enableTarget > kSilence)
+    {
+        asleep = false;
+        silentFrames = 0;
+        return false;
+    }
+    return true;
+}
+
+// Whether an asleep card stays asleep through the whole sub-block, so that it need not be visited.
+inline bool sleepsThrough(const CardState& card, const SubBlock& sb)
+{
+    if (!card.asleep)
+        return false;
+    for (uint32_t j = 0; j < sb.frames; ++j)
+    {
+        if (sb.inPeak[j] * card.enableTarget > kSilence)
+            return false;
+    }
+    return true;
+}
+
+} // namespace plonvar

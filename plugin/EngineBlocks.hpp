@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+// For the few small functions of the per-frame path that the compiler would otherwise call out of line,
+// which would keep it from hoisting their constants out of the frame loop.
+#if defined(__GNUC__)
+#define PLONVAR_INLINE inline __attribute__((always_inline))
+#else
+#define PLONVAR_INLINE inline
+#endif
+
 namespace plonvar
 {
 

@@ -213,7 +213,7 @@ inline void refreshLineCache(ReverbLineCache& cache, const FarAwayConstants& k, 
 
 // sin of four arguments between 0 and a few tens of radians: reduction by pi in three parts, then an odd
 // Taylor polynomial of degree 11 (error below 1e-7).
-inline __m128 sin4(__m128 x)
+PLONVAR_INLINE __m128 sin4(__m128 x)
 {
     const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.31830987f)));
     const __m128 kf = _mm_cvtepi32_ps(k);
@@ -233,7 +233,7 @@ inline __m128 sin4(__m128 x)
 
 // Four linear-interpolated reads, one per line, at the lengths d (limited and floored like
 // readRingFractional).
-inline __m128 readLines4(float* const* lines, uint32_t mask, uint32_t w, __m128 d)
+PLONVAR_INLINE __m128 readLines4(float* const* lines, uint32_t mask, uint32_t w, __m128 d)
 {
     const __m128 limited = _mm_min_ps(_mm_set1_ps(static_cast<float>(mask - 2)), d);
     const __m128 above = _mm_cmpgt_ps(limited, _mm_set1_ps(1.0f));
@@ -256,7 +256,7 @@ inline __m128 readLines4(float* const* lines, uint32_t mask, uint32_t w, __m128 
 }
 
 // exp(y) near zero for four values; values too far from zero for the series go to the standard library.
-inline __m128 expNearZero4(__m128 y)
+PLONVAR_INLINE __m128 expNearZero4(__m128 y)
 {
     const __m128 absY = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
     if (_mm_movemask_ps(_mm_cmplt_ps(absY, _mm_set1_ps(0.05f))) != 0xF)
@@ -275,9 +275,10 @@ inline __m128 expNearZero4(__m128 y)
 }
 
 // The network with the eight lines in two groups of four: the modulated lines' gains are the resting gains
-// times the small exponential of the modulation, the unmodulated lines' come from the cache.
-inline void reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, ReverbLineCache& cache,
-                              float lfoPhase, float sz, float dL, float dR, float* s)
+// times the small exponential of the modulation, the unmodulated lines' come from the cache. Returns the
+// output matrix, left and right, before the level.
+PLONVAR_INLINE __m128 reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, ReverbLineCache& cache,
+                                        float lfoPhase, float sz, float dL, float dR)
 {
     refreshLineCache(cache, k, sz);
 
@@ -303,22 +304,35 @@ inline void reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, Rever
     damp1 = _mm_add_ps(damp1, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(y1, gain1), damp1), coef));
     _mm_storeu_ps(v.damp, damp0);
     _mm_storeu_ps(v.damp + 4, damp1);
-    _mm_storeu_ps(s, damp0);
-    _mm_storeu_ps(s + 4, damp1);
 
+    // Householder feedback: each line gets its own output, half of its side's input, less a quarter of all.
     __m128 sum = _mm_add_ps(damp0, damp1);
     sum = _mm_add_ps(sum, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_ps(sum, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 3, 0, 1)));
     const __m128 input = _mm_mul_ps(_mm_setr_ps(dL, dR, dL, dR), _mm_set1_ps(0.5f));
     const __m128 feedback = _mm_mul_ps(sum, _mm_set1_ps(0.25f));
-    alignas(16) float pushed[kReverbLineCount];
-    _mm_store_ps(pushed, _mm_sub_ps(_mm_add_ps(damp0, input), feedback));
-    _mm_store_ps(pushed + 4, _mm_sub_ps(_mm_add_ps(damp1, input), feedback));
-
+    const __m128 push0 = _mm_sub_ps(_mm_add_ps(damp0, input), feedback);
+    const __m128 push1 = _mm_sub_ps(_mm_add_ps(damp1, input), feedback);
     const uint32_t at = v.writeIndex & v.mask;
-    for (int32_t i = 0; i < kReverbLineCount; ++i)
-        v.lines[i][at] = pushed[i];
+    _mm_store_ss(v.lines[0] + at, push0);
+    _mm_store_ss(v.lines[1] + at, _mm_shuffle_ps(push0, push0, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ss(v.lines[2] + at, _mm_shuffle_ps(push0, push0, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_store_ss(v.lines[3] + at, _mm_shuffle_ps(push0, push0, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_store_ss(v.lines[4] + at, push1);
+    _mm_store_ss(v.lines[5] + at, _mm_shuffle_ps(push1, push1, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ss(v.lines[6] + at, _mm_shuffle_ps(push1, push1, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_store_ss(v.lines[7] + at, _mm_shuffle_ps(push1, push1, _MM_SHUFFLE(3, 3, 3, 3)));
     ++v.writeIndex;
+
+    // Output matrix: left (+ + - -, + - + -), right (+ - + -, - + + -) over lines 0-3 and 4-7.
+    const __m128 left = _mm_add_ps(_mm_mul_ps(damp0, _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f)),
+                                   _mm_mul_ps(damp1, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f)));
+    const __m128 right = _mm_add_ps(_mm_mul_ps(damp0, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f)),
+                                    _mm_mul_ps(damp1, _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f)));
+    const __m128 halves = _mm_add_ps(_mm_unpacklo_ps(left, right), _mm_unpackhi_ps(left, right));
+    const __m128 sums = _mm_add_ps(halves, _mm_movehl_ps(halves, halves)); // (left, right, ...)
+    return _mm_add_ps(_mm_mul_ps(sums, _mm_set1_ps(0.35f)),
+                      _mm_mul_ps(_mm_setr_ps(dL, dR, 0.0f, 0.0f), _mm_set1_ps(0.3f)));
 }
 
 #endif

@@ -49,12 +49,15 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Close)>
         engine.punchSlow = punchSlow;
     }
 
-    __m128 beforeAir(__m128 x)
+    bool atRest() const { return true; }
+
+    PLONVAR_INLINE __m128 beforeAir(__m128 x)
     {
         const float level = pairPeak(x);
         followEnvelope(punchFast, level, fastAttack, release);
         followEnvelope(punchSlow, level, slowAttack, release);
-        if (k.punch > 0.0f)
+        // While the fast envelope does not lead the slow one the gain is exactly 1.
+        if (k.punch > 0.0f && punchFast > punchSlow)
             x = _mm_mul_ps(x, splat(punchGain(punchFast, punchSlow, k.punch)));
 
         x = svfPairTick(shelfFilter, shelf, x);
@@ -65,7 +68,7 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Close)>
         return x;
     }
 
-    __m128 afterShadow(__m128 x, __m128, float, PairSvfState&) { return x; }
+    template<bool kResting> __m128 afterShadow(__m128 x, __m128, float, PairSvfState&) { return x; }
 };
 
 // The Far card: room and echo.
@@ -138,9 +141,11 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Far)>
         return _mm_mul_ps(roomTone, roomLevel);
     }
 
-    __m128 echoRepeat(__m128 in)
+    bool atRest() const { return plonvar::atRest(echoDelay, echoDelayTarget); }
+
+    template<bool kResting> __m128 echoRepeat(__m128 in)
     {
-        const __m128 out = echo.readFractional(echoDelay.step(echoDelayTarget));
+        const __m128 out = echo.readFractional(glide<kResting>(echoDelay, echoDelayTarget));
         echoTone = _mm_add_ps(
             echoTone, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(in, _mm_mul_ps(feedback, out)), echoTone), toneCoef));
         __m128 x = echoTone;
@@ -154,10 +159,10 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Far)>
         return out;
     }
 
-    __m128 afterShadow(__m128 x, __m128, float, PairSvfState&)
+    template<bool kResting> PLONVAR_INLINE __m128 afterShadow(__m128 x, __m128, float, PairSvfState&)
     {
         const __m128 roomOut = roomReflections(x);
-        const __m128 echoOut = echoRepeat(_mm_add_ps(x, roomOut));
+        const __m128 echoOut = echoRepeat<kResting>(_mm_add_ps(x, roomOut));
         return _mm_add_ps(_mm_add_ps(x, roomOut), _mm_mul_ps(splat(0.8f), echoOut));
     }
 };
@@ -222,10 +227,17 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::FarAway)>
         return panFactors;
     }
 
-    __m128 afterShadow(__m128 x, __m128 width, float p, PairSvfState& highPassState)
+    bool atRest() const
     {
-        const float rl = reverbLevel.step(reverbLevelTarget);
-        const float pd = preDelay.step(preDelayTarget);
+        return plonvar::atRest(reverbLevel, reverbLevelTarget) && plonvar::atRest(preDelay, preDelayTarget)
+            && plonvar::atRest(sizeScale, sizeScaleTarget);
+    }
+
+    template<bool kResting>
+    PLONVAR_INLINE __m128 afterShadow(__m128 x, __m128 width, float p, PairSvfState& highPassState)
+    {
+        const float rl = glide<kResting>(reverbLevel, reverbLevelTarget);
+        const float pd = glide<kResting>(preDelay, preDelayTarget);
         preDelayLines.push(width);
         const __m128 diffusion = splat(kReverbDiffusion);
         const __m128 d = secondDiffusers.process(
@@ -233,13 +245,11 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::FarAway)>
         const float dL = leftOf(d);
         const float dR = rightOf(d);
 
-        const float sz = sizeScale.step(sizeScaleTarget);
+        const float sz = glide<kResting>(sizeScale, sizeScaleTarget);
         advanceModulation(lfoPhase, k);
-        float s[kReverbLineCount];
-        reverbNetworkFast(network, k, cache, lfoPhase, sz, dL, dR, s);
-
         const float level = 0.70710677f * rl;
-        const __m128 wet = _mm_mul_ps(pairOf(reverbWetLeft(s, dL), reverbWetRight(s, dR)), splat(level));
+        const __m128 wet
+            = _mm_mul_ps(reverbNetworkFast(network, k, cache, lfoPhase, sz, dL, dR), splat(level));
         x = _mm_add_ps(x, _mm_mul_ps(wet, reverbPan(p)));
         return svfPairTick(highPass, highPassState, x);
     }
@@ -302,9 +312,10 @@ inline __m128 stereoWidth(__m128 in, float e, float w)
 }
 
 // The far side delayed by itd frames and shadowed; the near side's shadow state follows its signal.
+template<bool kResting>
 inline __m128 stereoInterEarAndShadow(StereoCardVoice& v, float rate, float coef, float p, float a, __m128 x)
 {
-    const float itd = v.itd.step(rate * 0.0006f * a);
+    const float itd = glide<kResting>(v.itd, rate * 0.0006f * a);
     v.itdLines.push(x);
     if (p > 0.0f)
     {
@@ -328,49 +339,47 @@ inline __m128 stereoInterEarAndShadow(StereoCardVoice& v, float rate, float coef
     return x;
 }
 
-template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+// What a card's frames read that stays the same through a sub-block.
+struct StereoCardTargets
 {
-    CardState& card = engine.cards[kCard];
-    if (sleepsThrough(card, sb))
-        return;
+    float enable, width, level, pan;
+    float shadowCoef;
+    uint32_t sleepLimit;
+};
 
-    StereoCardVoice v(card);
-    StereoEffect<kCard> effect(engine, ctx);
-    const PairSvf lowPass(card.lowPass, ctx.lowPassGains[kCard]);
-    const float enableTarget = card.enableTarget;
-    const float widthTarget = card.widthTarget;
-    const float levelTarget = card.levelTarget;
-    const float panTarget = card.panTarget;
-    const float shadowCoef = engine.headShadowCoef;
+template<int32_t kCard, bool kResting>
+void runStereoFrames(StereoCardVoice& v, StereoEffect<kCard>& effect, const PairSvf& lowPass,
+                     const StereoCardTargets& t, CallContext& ctx, SubBlock& sb)
+{
     PairPanLaw& panLawCache = ctx.pairPan[kCard];
     float peak = ctx.peaks.card[kCard];
 
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        if (staysAsleep(v.asleep, v.silentFrames, sb.inPeak[j], enableTarget))
+        if (staysAsleep(v.asleep, v.silentFrames, sb.inPeak[j], t.enable))
             continue;
 
-        const float e = v.enable.step(enableTarget);
-        const float w = v.width.step(widthTarget);
-        const float level = v.level.step(levelTarget);
+        const float e = glide<kResting>(v.enable, t.enable);
+        const float w = glide<kResting>(v.width, t.width);
+        const float level = glide<kResting>(v.level, t.level);
 
         const __m128 width = stereoWidth(_mm_load_ps(sb.in[j]), e, w);
         __m128 x = effect.beforeAir(width);
         x = _mm_mul_ps(svfPairLowPass(lowPass, v.lowPass, x), splat(level));
 
-        const float p = v.pan.step(panTarget);
+        const float p = glide<kResting>(v.pan, t.pan);
         const float a = std::fabs(p);
         panLawCache.update(a);
         x = panLawCache.apply(p, x);
-        x = stereoInterEarAndShadow(v, ctx.rate, shadowCoef, p, a, x);
-        x = effect.afterShadow(x, width, p, v.highPass);
+        x = stereoInterEarAndShadow<kResting>(v, ctx.rate, t.shadowCoef, p, a, x);
+        x = effect.template afterShadow<kResting>(x, width, p, v.highPass);
 
         _mm_store_ps(sb.acc[j], _mm_add_ps(_mm_load_ps(sb.acc[j]), x));
         const float out = pairPeak(x);
         peak = std::max(peak, out);
         if (sb.inPeak[j] * e < kSilence && out < kSilence)
         {
-            if (++v.silentFrames > ctx.sleepLimit[kCard])
+            if (++v.silentFrames > t.sleepLimit)
                 v.asleep = true;
         }
         else
@@ -380,6 +389,29 @@ template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& c
     }
 
     ctx.peaks.card[kCard] = peak;
+}
+
+template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+{
+    CardState& card = engine.cards[kCard];
+    if (sleepsThrough(card, sb))
+        return;
+
+    StereoCardVoice v(card);
+    StereoEffect<kCard> effect(engine, ctx);
+    const PairSvf lowPass(card.lowPass, ctx.lowPassGains[kCard]);
+    const StereoCardTargets targets {card.enableTarget, card.widthTarget,      card.levelTarget,
+                                     card.panTarget,    engine.headShadowCoef, ctx.sleepLimit[kCard]};
+
+    // With every glide of the card at rest, the frames run on their values.
+    const bool resting = atRest(v.enable, targets.enable) && atRest(v.width, targets.width)
+        && atRest(v.level, targets.level) && atRest(v.pan, targets.pan)
+        && atRest(v.itd, ctx.rate * 0.0006f * std::fabs(v.pan.value)) && effect.atRest();
+    if (resting)
+        runStereoFrames<kCard, true>(v, effect, lowPass, targets, ctx, sb);
+    else
+        runStereoFrames<kCard, false>(v, effect, lowPass, targets, ctx, sb);
+
     v.save(card);
     effect.save(engine);
 }

@@ -166,8 +166,14 @@ protected:
             return;
         }
 
-        if (index < kControlParamCount)
-            fEngine.params[index] = value;
+        // Hosts and saved states can deliver anything: a value outside the range would drive the
+        // smoothers to infinity and a non-number would stick in them for good, so the value is held
+        // to its range and a non-number is not taken.
+        if (index < kControlParamCount && !std::isnan(value))
+        {
+            const ParameterDef& def = kParameterDefs[index];
+            fEngine.params[index] = std::min(std::max(value, def.minimum), def.maximum);
+        }
     }
 
     String getState(const char* key) const override

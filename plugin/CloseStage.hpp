@@ -17,6 +17,7 @@ struct CloseConstants
     float drive = 1.0f; // drv, the gain into the drive curve
     float wet = 0.0f; // how much of the driven signal replaces the clean one
     float norm = 1.0f; // scales the curve so that 0.25 maps to 0.25
+    float fullPunchGain = 1.0f; // the gain of a 9 dB boost at this punch
 };
 
 inline CloseConstants closeConstants(const SpatialEngine& engine)
@@ -28,6 +29,7 @@ inline CloseConstants closeConstants(const SpatialEngine& engine)
     k.drive = 1.0f + 4.0f * d;
     k.wet = driveParam < 33.333336f ? 3.0f * d : 1.0f;
     k.norm = (1.0f / k.drive) * (0.25f * k.drive / std::tanh(0.25f * k.drive));
+    k.fullPunchGain = std::exp(9.0f * (0.05f * k.punch) * 2.3025851f);
     return k;
 }
 
@@ -104,6 +106,37 @@ inline float punchGain(float fast, float slow, float punch)
     const float ratio = std::log10((fast + 1e-7f) / (slow + 1e-7f));
     const float boost = ratio > 0.0f ? std::min(24.0f * ratio, 9.0f) : 0.0f;
     return std::exp(boost * (0.05f * punch) * 2.3025851f);
+}
+
+// The same gain for the fast form, for a fast envelope that leads the slow one: 24 log10(q) dB times
+// the punch is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q from its atanh series and the
+// exponential from its Taylor series (both to better than 1e-6), up to the 9 dB limit at q = 10^0.375.
+inline float punchGainFast(float fast, float slow, const CloseConstants& k)
+{
+    const float q = (fast + 1e-7f) / (slow + 1e-7f);
+    if (!(q < 2.3713737f))
+        return k.fullPunchGain;
+    const float z = (q - 1.0f) / (q + 1.0f);
+    const float z2 = z * z;
+    float series = 1.0f / 13.0f;
+    series = series * z2 + 1.0f / 11.0f;
+    series = series * z2 + 1.0f / 9.0f;
+    series = series * z2 + 1.0f / 7.0f;
+    series = series * z2 + 1.0f / 5.0f;
+    series = series * z2 + 1.0f / 3.0f;
+    series = series * z2 + 1.0f;
+    const float y = 1.2f * k.punch * 2.0f * z * series;
+    float e = 1.0f / 3628800.0f;
+    e = e * y + 1.0f / 362880.0f;
+    e = e * y + 1.0f / 40320.0f;
+    e = e * y + 1.0f / 5040.0f;
+    e = e * y + 1.0f / 720.0f;
+    e = e * y + 1.0f / 120.0f;
+    e = e * y + 1.0f / 24.0f;
+    e = e * y + 1.0f / 6.0f;
+    e = e * y + 0.5f;
+    e = e * y + 1.0f;
+    return e * y + 1.0f;
 }
 
 inline float drive(float x, const CloseConstants& k)

@@ -274,11 +274,16 @@ PLONVAR_INLINE __m128 expNearZero4(__m128 y)
     return _mm_add_ps(one, _mm_mul_ps(y, p));
 }
 
-// The network with the eight lines in two groups of four: the modulated lines' gains are the resting gains
-// times the small exponential of the modulation, the unmodulated lines' come from the cache. Returns the
-// output matrix, left and right, before the level.
-PLONVAR_INLINE __m128 reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, ReverbLineCache& cache,
-                                        float lfoPhase, float sz, float dL, float dR)
+// The lengths and decay gains of the eight lines for one frame, in two groups of four.
+struct ReverbLineSet
+{
+    __m128 length0, gain0, length1, gain1;
+};
+
+// The fast form's line set: the modulated lines' gains are the resting gains times the small exponential
+// of the modulation, the unmodulated lines' come from the cache.
+PLONVAR_INLINE ReverbLineSet reverbLineSet(const FarAwayConstants& k, ReverbLineCache& cache, float lfoPhase,
+                                           float sz)
 {
     refreshLineCache(cache, k, sz);
 
@@ -287,12 +292,25 @@ PLONVAR_INLINE __m128 reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants
     const __m128 modOffset = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     const __m128 offset
         = _mm_mul_ps(sin4(_mm_add_ps(_mm_mul_ps(modRate, phase), modOffset)), _mm_set1_ps(k.modDepth));
-
-    const __m128 length0 = _mm_add_ps(_mm_loadu_ps(cache.baseLengths), offset);
-    const __m128 length1 = _mm_loadu_ps(cache.baseLengths + 4);
     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(k.decayRate), offset), _mm_set1_ps(2.3025851f));
-    const __m128 gain0 = _mm_mul_ps(_mm_loadu_ps(cache.baseGains), expNearZero4(exponent));
-    const __m128 gain1 = _mm_loadu_ps(cache.baseGains + 4);
+
+    ReverbLineSet set;
+    set.length0 = _mm_add_ps(_mm_loadu_ps(cache.baseLengths), offset);
+    set.gain0 = _mm_mul_ps(_mm_loadu_ps(cache.baseGains), expNearZero4(exponent));
+    set.length1 = _mm_loadu_ps(cache.baseLengths + 4);
+    set.gain1 = _mm_loadu_ps(cache.baseGains + 4);
+    return set;
+}
+
+// One pass through the network, eight lines in two groups of four. Returns the output matrix, left and
+// right, before the level.
+PLONVAR_INLINE __m128 reverbNetworkFast(ReverbNetwork& v, const FarAwayConstants& k, const ReverbLineSet& set,
+                                        float dL, float dR)
+{
+    const __m128 length0 = set.length0;
+    const __m128 length1 = set.length1;
+    const __m128 gain0 = set.gain0;
+    const __m128 gain1 = set.gain1;
 
     const __m128 y0 = readLines4(v.lines, v.mask, v.writeIndex, length0);
     const __m128 y1 = readLines4(v.lines + 4, v.mask, v.writeIndex, length1);

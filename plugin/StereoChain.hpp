@@ -58,7 +58,7 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Close)>
         followEnvelope(punchSlow, level, slowAttack, release);
         // While the fast envelope does not lead the slow one the gain is exactly 1.
         if (k.punch > 0.0f && punchFast > punchSlow)
-            x = _mm_mul_ps(x, splat(punchGain(punchFast, punchSlow, k.punch)));
+            x = _mm_mul_ps(x, splat(punchGainFast(punchFast, punchSlow, k)));
 
         x = svfPairTick(shelfFilter, shelf, x);
         x = svfPairTick(bellFilter, bell, x);
@@ -69,6 +69,34 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Close)>
     }
 
     template<bool kResting> __m128 afterShadow(__m128 x, __m128, float, PairSvfState&) { return x; }
+
+    // The same over a sub-block, one step at a time for all its frames.
+    void beforeAirStages(const __m128* in, __m128* x, uint32_t n)
+    {
+        float gain[kControlRateFrames];
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const float level = pairPeak(in[j]);
+            followEnvelope(punchFast, level, fastAttack, release);
+            followEnvelope(punchSlow, level, slowAttack, release);
+            gain[j]
+                = (k.punch > 0.0f && punchFast > punchSlow) ? punchGainFast(punchFast, punchSlow, k) : 1.0f;
+        }
+        for (uint32_t j = 0; j < n; ++j)
+            x[j] = svfPairTick(shelfFilter, shelf, _mm_mul_ps(in[j], splat(gain[j])));
+        for (uint32_t j = 0; j < n; ++j)
+            x[j] = svfPairTick(bellFilter, bell, x[j]);
+        if (k.wet > 0.0f)
+        {
+            for (uint32_t j = 0; j < n; ++j)
+                x[j] = pairOf(drive(leftOf(x[j]), k), drive(rightOf(x[j]), k));
+        }
+    }
+
+    template<bool kResting>
+    void afterShadowStages(__m128*, const __m128*, const float*, PairSvfState&, uint32_t)
+    {
+    }
 };
 
 // The Far card: room and echo.
@@ -165,6 +193,21 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::Far)>
         const __m128 echoOut = echoRepeat<kResting>(_mm_add_ps(x, roomOut));
         return _mm_add_ps(_mm_add_ps(x, roomOut), _mm_mul_ps(splat(0.8f), echoOut));
     }
+
+    void beforeAirStages(const __m128* in, __m128* x, uint32_t n) { std::copy(in, in + n, x); }
+
+    template<bool kResting>
+    void afterShadowStages(__m128* x, const __m128*, const float*, PairSvfState&, uint32_t n)
+    {
+        __m128 roomOut[kControlRateFrames];
+        for (uint32_t j = 0; j < n; ++j)
+            roomOut[j] = roomReflections(x[j]);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const __m128 direct = _mm_add_ps(x[j], roomOut[j]);
+            x[j] = _mm_add_ps(direct, _mm_mul_ps(splat(0.8f), echoRepeat<kResting>(direct)));
+        }
+    }
 };
 
 // The Far Away card: reverb and thin high-pass.
@@ -247,11 +290,44 @@ template<> struct StereoEffect<static_cast<int32_t>(Card::FarAway)>
 
         const float sz = glide<kResting>(sizeScale, sizeScaleTarget);
         advanceModulation(lfoPhase, k);
+        const ReverbLineSet lineSet = reverbLineSet(k, cache, lfoPhase, sz);
         const float level = 0.70710677f * rl;
-        const __m128 wet
-            = _mm_mul_ps(reverbNetworkFast(network, k, cache, lfoPhase, sz, dL, dR), splat(level));
+        const __m128 wet = _mm_mul_ps(reverbNetworkFast(network, k, lineSet, dL, dR), splat(level));
         x = _mm_add_ps(x, _mm_mul_ps(wet, reverbPan(p)));
         return svfPairTick(highPass, highPassState, x);
+    }
+
+    void beforeAirStages(const __m128* in, __m128* x, uint32_t n) { std::copy(in, in + n, x); }
+
+    template<bool kResting>
+    void afterShadowStages(__m128* x, const __m128* width, const float* p, PairSvfState& highPassState,
+                           uint32_t n)
+    {
+        __m128 d[kControlRateFrames];
+        float level[kControlRateFrames];
+        const __m128 diffusion = splat(kReverbDiffusion);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            level[j] = 0.70710677f * glide<kResting>(reverbLevel, reverbLevelTarget);
+            const float pd = glide<kResting>(preDelay, preDelayTarget);
+            preDelayLines.push(width[j]);
+            d[j] = secondDiffusers.process(
+                firstDiffusers.process(preDelayLines.readFractional(pd), diffusion), diffusion);
+        }
+        ReverbLineSet lineSets[kControlRateFrames];
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const float sz = glide<kResting>(sizeScale, sizeScaleTarget);
+            advanceModulation(lfoPhase, k);
+            lineSets[j] = reverbLineSet(k, cache, lfoPhase, sz);
+        }
+        __m128 wet[kControlRateFrames];
+        for (uint32_t j = 0; j < n; ++j)
+            wet[j] = _mm_mul_ps(reverbNetworkFast(network, k, lineSets[j], leftOf(d[j]), rightOf(d[j])),
+                                splat(level[j]));
+        for (uint32_t j = 0; j < n; ++j)
+            x[j]
+                = svfPairTick(highPass, highPassState, _mm_add_ps(x[j], _mm_mul_ps(wet[j], reverbPan(p[j]))));
     }
 };
 
@@ -391,6 +467,56 @@ void runStereoFrames(StereoCardVoice& v, StereoEffect<kCard>& effect, const Pair
     ctx.peaks.card[kCard] = peak;
 }
 
+// The chain over a sub-block in which the card is awake throughout and cannot fall asleep: one step at a
+// time for all the frames, so that the processor overlaps the frames of a step instead of waiting for the
+// long chain of each frame. The order of the operations on every state is the frame loop's.
+template<int32_t kCard, bool kResting>
+void runStereoStages(StereoCardVoice& v, StereoEffect<kCard>& effect, const PairSvf& lowPass,
+                     const StereoCardTargets& t, CallContext& ctx, SubBlock& sb)
+{
+    const uint32_t n = sb.frames;
+    float e[kControlRateFrames];
+    float level[kControlRateFrames];
+    float p[kControlRateFrames] = {};
+    __m128 width[kControlRateFrames] = {};
+    __m128 x[kControlRateFrames];
+
+    for (uint32_t j = 0; j < n; ++j)
+    {
+        e[j] = glide<kResting>(v.enable, t.enable);
+        const float w = glide<kResting>(v.width, t.width);
+        level[j] = glide<kResting>(v.level, t.level);
+        p[j] = glide<kResting>(v.pan, t.pan);
+        width[j] = stereoWidth(_mm_load_ps(sb.in[j]), e[j], w);
+    }
+
+    effect.beforeAirStages(width, x, n);
+
+    for (uint32_t j = 0; j < n; ++j)
+        x[j] = _mm_mul_ps(svfPairLowPass(lowPass, v.lowPass, x[j]), splat(level[j]));
+
+    PairPanLaw& panLawCache = ctx.pairPan[kCard];
+    for (uint32_t j = 0; j < n; ++j)
+    {
+        panLawCache.update(std::fabs(p[j]));
+        x[j] = panLawCache.apply(p[j], x[j]);
+    }
+    for (uint32_t j = 0; j < n; ++j)
+        x[j] = stereoInterEarAndShadow<kResting>(v, ctx.rate, t.shadowCoef, p[j], std::fabs(p[j]), x[j]);
+
+    effect.template afterShadowStages<kResting>(x, width, p, v.highPass, n);
+
+    float peak = ctx.peaks.card[kCard];
+    for (uint32_t j = 0; j < n; ++j)
+    {
+        _mm_store_ps(sb.acc[j], _mm_add_ps(_mm_load_ps(sb.acc[j]), x[j]));
+        const float out = pairPeak(x[j]);
+        peak = std::max(peak, out);
+        v.silentFrames = (sb.inPeak[j] * e[j] < kSilence && out < kSilence) ? v.silentFrames + 1 : 0;
+    }
+    ctx.peaks.card[kCard] = peak;
+}
+
 template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardState& card = engine.cards[kCard];
@@ -407,7 +533,13 @@ template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& c
     const bool resting = atRest(v.enable, targets.enable) && atRest(v.width, targets.width)
         && atRest(v.level, targets.level) && atRest(v.pan, targets.pan)
         && atRest(v.itd, ctx.rate * 0.0006f * std::fabs(v.pan.value)) && effect.atRest();
-    if (resting)
+    // Awake with more than a sub-block to go before it could fall asleep: the chain can run step by step.
+    const bool staysAwake = !v.asleep && v.silentFrames + sb.frames <= targets.sleepLimit;
+    if (staysAwake && resting)
+        runStereoStages<kCard, true>(v, effect, lowPass, targets, ctx, sb);
+    else if (staysAwake)
+        runStereoStages<kCard, false>(v, effect, lowPass, targets, ctx, sb);
+    else if (resting)
         runStereoFrames<kCard, true>(v, effect, lowPass, targets, ctx, sb);
     else
         runStereoFrames<kCard, false>(v, effect, lowPass, targets, ctx, sb);

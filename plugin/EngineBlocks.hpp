@@ -153,6 +153,23 @@ struct Smoother
     }
 };
 
+// A glide at rest: one more step changes nothing, so no later step toward the same target does either.
+inline bool atRest(const Smoother& s, float target)
+{
+    Smoother next = s;
+    next.step(target);
+    return next.value == s.value;
+}
+
+// One step of a glide, or its value where the whole sub-block is known to be at rest.
+template<bool kResting> inline float glide(Smoother& s, float target)
+{
+    if constexpr (kResting)
+        return s.value;
+    else
+        return s.step(target);
+}
+
 // Smoothing coefficient exp(-k / rate), in double, stored as float.
 inline float smoothingCoefficient(double k, double rate)
 {

@@ -58,7 +58,12 @@ template<class Form> void glideAirCutoffs(SpatialEngine& engine, CallContext& ct
     for (int32_t k = 0; k < kCardCount; ++k)
     {
         CardState& card = engine.cards[k];
-        const float logCutoff = card.logCutoff.step(std::log(card.cutoffTarget));
+        if (!Form::kFast || !(card.cutoffTarget == ctx.memo.cutoffTarget[k]))
+        {
+            ctx.memo.cutoffTarget[k] = card.cutoffTarget;
+            ctx.memo.logCutoffTarget[k] = std::log(card.cutoffTarget);
+        }
+        const float logCutoff = card.logCutoff.step(ctx.memo.logCutoffTarget[k]);
         if (Form::kFast && logCutoff == ctx.memo.logCutoff[k])
             continue;
         ctx.memo.logCutoff[k] = logCutoff;
@@ -339,16 +344,18 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
 // Input and output stage
 
 // The glides of output gain, mix and thru, the dry thru path into the wet sums, and the input peaks.
-void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL, const float* inR)
+template<bool kResting>
+void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL,
+                     const float* inR)
 {
     Smoother outputGain = engine.outputGain;
     Smoother mix = engine.mix;
     Smoother thru = engine.thru;
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        sb.outputGain[j] = outputGain.step(ctx.outputGainTarget);
-        sb.mix[j] = mix.step(ctx.mixTarget);
-        const float t = thru.step(engine.thruTarget);
+        sb.outputGain[j] = glide<kResting>(outputGain, ctx.outputGainTarget);
+        sb.mix[j] = glide<kResting>(mix, ctx.mixTarget);
+        const float t = glide<kResting>(thru, engine.thruTarget);
 
         sb.in[j][0] = inL[j];
         sb.in[j][1] = inR[j];
@@ -363,6 +370,17 @@ void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const floa
     engine.outputGain = outputGain;
     engine.mix = mix;
     engine.thru = thru;
+}
+
+// The fast form runs the sub-block on the glides' values when all three are at rest.
+template<class Form>
+void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL, const float* inR)
+{
+    if (Form::kFast && atRest(engine.outputGain, ctx.outputGainTarget) && atRest(engine.mix, ctx.mixTarget)
+        && atRest(engine.thru, engine.thruTarget))
+        takeInputFrames<true>(engine, ctx, sb, inL, inR);
+    else
+        takeInputFrames<false>(engine, ctx, sb, inL, inR);
 }
 
 // Limits to +-8; a value that is not a number becomes silence.
@@ -399,7 +417,7 @@ void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inp
 {
     SubBlock sb;
     sb.frames = frames;
-    takeInput(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
+    takeInput<Form>(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
 #ifdef PLONVAR_STEREO_CHAIN
     if constexpr (Form::kFast)
     {

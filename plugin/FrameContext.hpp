@@ -34,6 +34,8 @@ struct ControlMemo
     bool valid = false;
     float params[kControlParamCount] = {};
     double tempo = 0.0;
+    float cutoffTarget[kCardCount] = {kNotYet, kNotYet, kNotYet};
+    float logCutoffTarget[kCardCount] = {};
     float logCutoff[kCardCount] = {kNotYet, kNotYet, kNotYet};
     float proximityDb = kNotYet;
     float presence = kNotYet;

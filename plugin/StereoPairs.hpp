@@ -219,23 +219,6 @@ struct AllpassPair
     }
 };
 
-// A glide at rest: one more step changes nothing, so no later step toward the same target does either.
-inline bool atRest(const Smoother& s, float target)
-{
-    Smoother next = s;
-    next.step(target);
-    return next.value == s.value;
-}
-
-// One step of a glide, or its value where the whole sub-block is known to be at rest.
-template<bool kResting> inline float glide(Smoother& s, float target)
-{
-    if constexpr (kResting)
-        return s.value;
-    else
-        return s.step(target);
-}
-
 // Constant-power pan of a pair: for p >= 0 (left far) the pair becomes ((c n) L, (R + s L) n); for
 // p < 0 the mirror image. Kept while |p| stays the same.
 struct PairPanLaw

@@ -1,5 +1,7 @@
 // Cost of the spatial engine at 48 kHz in blocks of 256 frames on white noise.
-// Counters: ns_per_frame (nanoseconds per stereo frame) and realtime (audio seconds per CPU second).
+// Counters: ns_per_frame, nanoseconds per stereo frame (the library prints it with an "s" suffix), and
+// realtime, seconds of audio per second of processing. Run it alone: it shares the processor with
+// nothing else only then.
 
 #include "SpatialEngine.hpp"
 
@@ -75,7 +77,10 @@ void allCards(SpatialEngine& engine)
     engine.params[kParamMode] = static_cast<float>(Mode::All);
 }
 
-void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks)
+using Process = void (*)(SpatialEngine&, const float* const*, float* const*, uint32_t);
+
+void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks,
+               Process process = processEngine)
 {
     const DenormalsOff denormalsOff;
     auto engine = std::make_unique<SpatialEngine>();
@@ -91,7 +96,7 @@ void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t w
     {
         const uint32_t offset = (block++ % kNoiseBlocks) * kBlock;
         const float* const inputs[2] = {signal.left.data() + offset, signal.right.data() + offset};
-        processEngine(*engine, inputs, outputs, kBlock);
+        process(*engine, inputs, outputs, kBlock);
     };
 
     for (uint32_t i = 0; i < warmupBlocks; ++i)
@@ -122,6 +127,12 @@ void BM_ModeAllEveryCard(benchmark::State& state)
     runBlocks(state, allCards, 0.5f, 200);
 }
 
+// The same with every formula in its plain form, for comparison.
+void BM_ModeAllEveryCardReferenceForm(benchmark::State& state)
+{
+    runBlocks(state, allCards, 0.5f, 200, processEngineReference);
+}
+
 // Silence after every card has fallen asleep (the Far card after 4.5 s).
 void BM_SilenceAsleep(benchmark::State& state)
 {
@@ -132,4 +143,5 @@ void BM_SilenceAsleep(benchmark::State& state)
 
 BENCHMARK(BM_Defaults)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllEveryCard)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModeAllEveryCardReferenceForm)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SilenceAsleep)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace plonvar;
@@ -90,6 +91,8 @@ TEST(EngineForms, FastFormStaysWithin1e5OfThePeakOfTheReferenceForm)
         worst = std::max(
             worst, std::max(std::fabs(fast.l[i] - reference.l[i]), std::fabs(fast.r[i] - reference.r[i])));
     EXPECT_GT(peak, 0.1f);
+    RecordProperty("largest_difference", std::to_string(worst));
+    RecordProperty("peak", std::to_string(peak));
     EXPECT_LE(worst, 1e-5f * peak) << "largest difference " << worst << " at peak " << peak;
 }
 

@@ -1,7 +1,10 @@
 // The fast form of the card chain: each card's left and right channels travel together in the two low
 // lanes of one SSE register, so that the filters, the lines of a pair and the mixing run once for both.
-// Per lane every step is the same arithmetic as in the reference chain; what differs is the caching of
-// the pan law and of the reverb's resting line gains, and the reverb network's own sine and exponential.
+// Per lane every step is the same arithmetic as in the reference chain, with these differences: the pan
+// law and the reverb's resting line gains are kept while they stay the same, glides at rest are read
+// instead of stepped, the reverb network runs its eight lines four at a time with a sine and an
+// exponential of its own, and the punch gain comes from series of its own. While a card can neither wake
+// nor fall asleep within a sub-block, its chain runs one step at a time over all the sub-block's frames.
 // Lines that come in pairs (inter-ear, room, echo, pre-delay, the diffusers) have one length and are
 // pushed together, so each pair shares one mask and one write counter.
 #pragma once

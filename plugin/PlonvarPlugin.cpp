@@ -2,6 +2,7 @@
 
 #include "DistrhoPlugin.hpp"
 
+#include "DenormalsOff.hpp"
 #include "ParameterTable.hpp"
 #include "SpatialEngine.hpp"
 
@@ -9,11 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define PLONVAR_HAVE_MXCSR 1
-#endif
 
 START_NAMESPACE_DISTRHO
 
@@ -23,33 +19,6 @@ namespace
 {
 
 constexpr uint32_t kRunBlockFrames = 256;
-
-// Flush-to-zero and denormals-are-zero for the length of one processing call; the caller's control
-// register comes back unchanged.
-class ScopedDenormalsOff
-{
-public:
-    ScopedDenormalsOff()
-    {
-#ifdef PLONVAR_HAVE_MXCSR
-        fSaved = _mm_getcsr();
-        _mm_setcsr(fSaved | 0x8040u);
-#endif
-    }
-
-    ~ScopedDenormalsOff()
-    {
-#ifdef PLONVAR_HAVE_MXCSR
-        _mm_setcsr(fSaved);
-#endif
-    }
-
-    ScopedDenormalsOff(const ScopedDenormalsOff&) = delete;
-    ScopedDenormalsOff& operator=(const ScopedDenormalsOff&) = delete;
-
-private:
-    unsigned int fSaved = 0;
-};
 
 inline float finiteOrZero(float x)
 {
@@ -216,7 +185,7 @@ protected:
 
     void run(const float** inputs, float** outputs, uint32_t frames) override
     {
-        const ScopedDenormalsOff denormalsOff;
+        const DenormalsOff denormalsOff;
 
         const TimePosition& timePosition = getTimePosition();
         if (timePosition.bbt.valid && timePosition.bbt.beatsPerMinute > 1.0)

@@ -199,6 +199,29 @@ inline Difference difference(const StereoBuffer& a, const StereoBuffer& b, size_
     return d;
 }
 
+// How far apart the levels of two runs are over frames [from, to): the largest difference, in dB, of the
+// RMS levels of either channel in any window of `window` frames.
+inline double levelDifferenceDb(const StereoBuffer& a, const StereoBuffer& b, size_t from, size_t to,
+                                size_t window = 4800)
+{
+    double largest = 0.0;
+    for (size_t start = from; start + window <= to; start += window)
+    {
+        const std::vector<float>* channels[2][2] = {{&a.left, &b.left}, {&a.right, &b.right}};
+        for (const auto& pair : channels)
+        {
+            double power[2] = {1e-30, 1e-30};
+            for (int k = 0; k < 2; ++k)
+            {
+                for (size_t i = start; i < start + window; ++i)
+                    power[k] += static_cast<double>((*pair[k])[i]) * static_cast<double>((*pair[k])[i]);
+            }
+            largest = std::max(largest, std::fabs(10.0 * std::log10(power[0] / power[1])));
+        }
+    }
+    return largest;
+}
+
 // Bit-identical runs (0 and -0 apart).
 inline ::testing::AssertionResult identical(const StereoBuffer& a, const StereoBuffer& b)
 {

@@ -49,7 +49,7 @@ TEST_P(BlockSizeAndRateTest, RandomBlockSizesStayFiniteAndWriteOnlyTheirOwnFrame
     const StereoBuffer input = hosts::makeNoise(totalFrames(blocks), 0.7f, 31u);
 
     std::unique_ptr<PluginDriver> driver = makeActiveDriver(GetParam(), 48000.0, 4096);
-    apply(*driver, busySettings());
+    applySettings(*driver, busySettings());
     const StereoBuffer output = runBlocks(*driver, input, blocks,
                                           [](PluginDriver& plugin, const float* l, const float* r, uint32_t n)
                                           {
@@ -61,7 +61,7 @@ TEST_P(BlockSizeAndRateTest, RandomBlockSizesStayFiniteAndWriteOnlyTheirOwnFrame
     // that of fixed 256-frame blocks while the glides from the settings run, and all but equal once they
     // have settled.
     std::unique_ptr<PluginDriver> reference = makeActiveDriver(GetParam(), 48000.0, 4096);
-    apply(*reference, busySettings());
+    applySettings(*reference, busySettings());
     const StereoBuffer expected = runBlocks(*reference, input, {256});
     const Difference gliding = difference(output, expected, 0, 48000);
     const Difference settled = difference(output, expected, 48000, input.frames());
@@ -76,11 +76,11 @@ TEST_P(BlockSizeAndRateTest, RandomBlockSizesOnTheControlGridEqualFixedBlocks)
     const StereoBuffer input = hosts::makeNoise(totalFrames(blocks), 0.6f, 32u);
 
     std::unique_ptr<PluginDriver> reference = makeActiveDriver(GetParam(), 48000.0, 4096);
-    apply(*reference, busySettings());
+    applySettings(*reference, busySettings());
     const StereoBuffer expected = runBlocks(*reference, input, {256});
 
     std::unique_ptr<PluginDriver> driver = makeActiveDriver(GetParam(), 48000.0, 4096);
-    apply(*driver, busySettings());
+    applySettings(*driver, busySettings());
     EXPECT_TRUE(identical(runBlocks(*driver, input, blocks), expected));
 }
 
@@ -104,7 +104,7 @@ TEST_P(BlockSizeAndRateTest, EveryRateFrom8000To384000HzGivesFiniteOutput)
         for (const Settings* settings : {&busySettings(), &extremes})
         {
             std::unique_ptr<PluginDriver> driver = makeActiveDriver(GetParam(), rate, 1024);
-            apply(*driver, *settings);
+            applySettings(*driver, *settings);
             const StereoBuffer output = runBlocks(*driver, input, {1024, 333});
             EXPECT_TRUE(finiteAndLimited(output));
             EXPECT_TRUE(outputsFinite(*driver));
@@ -120,7 +120,7 @@ TEST_P(BlockSizeAndRateTest, RateChangesWhileInUseStartAfreshAtTheNewRate)
     const double rates[] = {44100.0, 8000.0, 384000.0, 96000.0, 96000.0, 22050.0, 48000.0};
 
     std::unique_ptr<PluginDriver> driver = makeActiveDriver(GetParam(), 48000.0, 512);
-    apply(*driver, busySettings());
+    applySettings(*driver, busySettings());
     runBlocks(*driver, hosts::makeNoise(24000, 0.5f, 34u), {512});
 
     for (const double rate : rates)
@@ -133,7 +133,7 @@ TEST_P(BlockSizeAndRateTest, RateChangesWhileInUseStartAfreshAtTheNewRate)
 
         // A new instance with the settings in place when it is activated, as the one above has them.
         std::unique_ptr<PluginDriver> fresh = makeActiveDriver(GetParam(), rate, 512);
-        apply(*fresh, busySettings());
+        applySettings(*fresh, busySettings());
         runBlocks(*fresh, StereoBuffer(), {0});
         fresh->deactivate();
         ASSERT_TRUE(fresh->activate(rate, 512));

@@ -70,7 +70,7 @@ inline std::unique_ptr<PluginDriver> makeActiveDriver(Format format, double samp
 
 using Settings = std::vector<std::pair<uint32_t, double>>;
 
-inline void apply(PluginDriver& driver, const Settings& settings)
+inline void applySettings(PluginDriver& driver, const Settings& settings)
 {
     for (const auto& setting : settings)
         driver.setParameter(setting.first, setting.second);

@@ -162,6 +162,30 @@ TEST_F(Vst3ContractTest, NotANumberFromTheHostLeavesTheParameterAsItWas)
     EXPECT_TRUE(identical(run(plugin, input, {512}), run(reference, input, {512})));
 }
 
+// Edits gathered between two blocks may all arrive at the block's first frame: the last one is the value.
+TEST_F(Vst3ContractTest, TheLastOfSeveralChangesAtTheFirstFrameCounts)
+{
+    const StereoBuffer input = makeNoise(4096, 0.5f, 48u);
+    const Settings earlier = {{kParamOutput, -20.0}, {kParamMode, 0.0}, {kParamFarPan, -80.0},
+                              {kParamOutput, 0.0},   {kParamMode, 0.0}, {kParamFarPan, 90.0}};
+    const Settings last = {{kParamOutput, -7.0}, {kParamMode, 1.0}, {kParamFarPan, 35.0}};
+
+    Vst3Instance reference(sharedVst3Module());
+    ASSERT_TRUE(reference.start(kRate, 512));
+    for (const auto& setting : last)
+        set(reference, setting.first, setting.second);
+    const StereoBuffer expected = run(reference, input, {512});
+
+    Vst3Instance plugin(sharedVst3Module());
+    ASSERT_TRUE(plugin.start(kRate, 512));
+    for (const Settings* settings : {&earlier, &last})
+    {
+        for (const auto& setting : *settings)
+            set(plugin, setting.first, setting.second);
+    }
+    EXPECT_TRUE(identical(run(plugin, input, {512}), expected));
+}
+
 // ----------------------------------------------------------------------------------------------------------
 // CLAP
 

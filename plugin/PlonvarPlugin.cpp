@@ -119,8 +119,14 @@ protected:
 
     float getParameterValue(uint32_t index) const override
     {
-        if (index < kEngineParamCount)
+        if (index < kControlParamCount)
             return fEngine.params[index];
+        // A card's own level can go past what the meters are declared to show: the host and the editor get
+        // values inside the declared range.
+        if (index == kParamEchoTime)
+            return std::min(fEngine.params[index], kEchoTimeMaximum);
+        if (index < kEngineParamCount)
+            return std::min(fEngine.params[index], kMeterMaximum);
         if (index == kParamBypass)
             return fBypassValue;
         return 0.0f;
@@ -174,14 +180,12 @@ protected:
         fDryRingR.assign(static_cast<size_t>(fDryRingSize), 0.0f);
         fDryWriteIndex = 0;
 
-        fBypassStep = static_cast<float>(50.0 / std::max(rate, 1000.0));
+        // (fmax: a rate that is not a number counts as one below 1000 Hz, not as a step that is none)
+        fBypassStep = static_cast<float>(50.0 / std::fmax(rate, 1000.0));
         fBypassGain = fBypassTarget;
     }
 
-    void sampleRateChanged(double newSampleRate) override
-    {
-        prepareEngine(fEngine, newSampleRate);
-    }
+    void sampleRateChanged(double newSampleRate) override { prepareEngine(fEngine, newSampleRate); }
 
     void run(const float** inputs, float** outputs, uint32_t frames) override
     {

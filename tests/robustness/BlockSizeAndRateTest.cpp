@@ -3,6 +3,7 @@
 
 #include "RobustnessSupport.hpp"
 
+#include <limits>
 #include <random>
 
 using namespace plonvar;
@@ -138,6 +139,25 @@ TEST_P(BlockSizeAndRateTest, RateChangesWhileInUseStartAfreshAtTheNewRate)
         fresh->deactivate();
         ASSERT_TRUE(fresh->activate(rate, 512));
         EXPECT_TRUE(identical(output, runBlocks(*fresh, input, {512})));
+    }
+}
+
+// A host that gives no usable rate: the engine runs at 48000 Hz and the bypass fades over 20 ms of it;
+// neither turns into non-numbers.
+TEST_P(BlockSizeAndRateTest, UnusableSampleRatesStillGiveFiniteOutput)
+{
+    const double rates[] = {std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0, 999.0};
+    const StereoBuffer input = hosts::makeNoise(4096, 0.5f, 36u);
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE(::testing::Message() << rate << " Hz");
+        std::unique_ptr<PluginDriver> driver = makeActiveDriver(GetParam(), rate, 512);
+        applySettings(*driver, busySettings());
+        EXPECT_TRUE(finiteAndLimited(runBlocks(*driver, input, {512})));
+        driver->setParameter(kParamBypass, 1.0);
+        const StereoBuffer bypassed = runBlocks(*driver, input, {512});
+        EXPECT_TRUE(finiteAndLimited(bypassed));
+        EXPECT_TRUE(identical(slice(bypassed, 2048, 2048), slice(input, 2048, 2048)));
     }
 }
 

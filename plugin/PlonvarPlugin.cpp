@@ -20,9 +20,15 @@ namespace
 
 constexpr uint32_t kRunBlockFrames = 256;
 
-inline float finiteOrZero(float x)
+// Far beyond any signal, and far enough below the largest float that nothing the engine does with such an
+// input (gains, feedback, sums) can overflow.
+constexpr float kInputLimit = 1e30f;
+
+// An input sample the engine can carry; anything else (not a number, infinite, or beyond the limit) is
+// taken as silence.
+inline float usableOrZero(float x)
 {
-    return std::isfinite(x) ? x : 0.0f;
+    return std::fabs(x) <= kInputLimit ? x : 0.0f;
 }
 
 } // namespace
@@ -243,15 +249,15 @@ private:
         parameter.enumValues.values = values;
     }
 
-    // Copies one block of host input, taking any non-finite sample as silence, and keeps the dry copy
+    // Copies one block of host input, taking any sample it cannot carry as silence, and keeps the dry copy
     // before the engine writes anything (the host may hand the same buffers for input and output).
     void takeInput(const float* inL, const float* inR, uint32_t n)
     {
         const int32_t mask = fDryRingSize - 1;
         for (uint32_t j = 0; j < n; ++j)
         {
-            fInL[j] = finiteOrZero(inL[j]);
-            fInR[j] = finiteOrZero(inR[j]);
+            fInL[j] = usableOrZero(inL[j]);
+            fInR[j] = usableOrZero(inR[j]);
 
             fDryRingL[static_cast<size_t>(fDryWriteIndex)] = fInL[j];
             fDryRingR[static_cast<size_t>(fDryWriteIndex)] = fInR[j];

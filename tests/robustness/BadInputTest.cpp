@@ -52,6 +52,8 @@ const BadInput kBadInputs[] = {
          return values[(i * 3 + static_cast<size_t>(c)) % 7];
      },
      true},
+    {"the largest float magnitudes",
+     [](size_t i, int c) { return (i + static_cast<size_t>(c)) % 2 ? FLT_MAX : -1e35f; }, true},
     {"denormals",
      [](size_t i, int c)
      {
@@ -67,9 +69,11 @@ const BadInput kBadInputs[] = {
     {"full-scale DC", [](size_t, int) { return 1.0f; }, false},
 };
 
+// What the plug-in takes as silence: anything but a number up to 1e30 in magnitude (far beyond any signal,
+// far below where the engine's sums could overflow), and denormals.
 bool isSilentSample(float x)
 {
-    return !std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL;
+    return !(std::fabs(x) <= 1e30f) || std::fpclassify(x) == FP_SUBNORMAL;
 }
 
 class BadInputTest : public ::testing::TestWithParam<Format>

@@ -223,7 +223,8 @@ void runPhase(FormatHost& host, const StereoBuffer& input, StereoBuffer& output,
         for (uint32_t index = kFirstOutputParam; index < kParamBypass; ++index)
         {
             const double value = host.output(index);
-            const double maximum = index == kParamEchoTime ? kEchoTimeMaximum : kMeterMaximum;
+            const double maximum
+                = static_cast<double>(index == kParamEchoTime ? kEchoTimeMaximum : kMeterMaximum);
             ASSERT_TRUE(value >= 0.0 && value <= maximum) << "output " << index << " = " << value;
         }
     }

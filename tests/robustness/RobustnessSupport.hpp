@@ -172,7 +172,8 @@ inline ::testing::AssertionResult outputsFinite(PluginDriver& driver)
         double value = 0.0;
         if (!driver.parameterValue(index, value))
             return ::testing::AssertionFailure() << "output " << index << " unreadable";
-        const double maximum = index == kParamEchoTime ? kEchoTimeMaximum : kMeterMaximum;
+        const double maximum
+            = static_cast<double>(index == kParamEchoTime ? kEchoTimeMaximum : kMeterMaximum);
         if (!(value >= 0.0 && value <= maximum))
             return ::testing::AssertionFailure() << "output " << index << " = " << value;
     }

@@ -247,16 +247,4 @@ inline StereoBuffer slice(const StereoBuffer& buffer, size_t from, size_t frames
     return part;
 }
 
-// Buffers one after the other.
-inline StereoBuffer concatenate(const std::vector<const StereoBuffer*>& parts)
-{
-    StereoBuffer whole;
-    for (const StereoBuffer* part : parts)
-    {
-        whole.left.insert(whole.left.end(), part->left.begin(), part->left.end());
-        whole.right.insert(whole.right.end(), part->right.begin(), part->right.end());
-    }
-    return whole;
-}
-
 } // namespace plonvar::robustness

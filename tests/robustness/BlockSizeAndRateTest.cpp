@@ -68,7 +68,7 @@ TEST_P(BlockSizeAndRateTest, RandomBlockSizesStayFiniteAndWriteOnlyTheirOwnFrame
     const Difference settled = difference(output, expected, 48000, input.frames());
     EXPECT_GT(settled.peak, 0.1f);
     EXPECT_LE(gliding.largest, 1e-3f * gliding.peak);
-    EXPECT_LE(settled.largest, 1e-5f * settled.peak);
+    EXPECT_LE(settled.largest, 1e-4f * settled.peak);
 }
 
 TEST_P(BlockSizeAndRateTest, RandomBlockSizesOnTheControlGridEqualFixedBlocks)

@@ -108,37 +108,6 @@ inline float punchGain(float fast, float slow, float punch)
     return std::exp(boost * (0.05f * punch) * 2.3025851f);
 }
 
-// The same gain for the fast form, for a fast envelope that leads the slow one: 24 log10(q) dB times
-// the punch is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q from its atanh series and the
-// exponential from its Taylor series (both to better than 1e-6), up to the 9 dB limit at q = 10^0.375.
-inline float punchGainFast(float fast, float slow, const CloseConstants& k)
-{
-    const float q = (fast + 1e-7f) / (slow + 1e-7f);
-    if (!(q < 2.3713737f))
-        return k.fullPunchGain;
-    const float z = (q - 1.0f) / (q + 1.0f);
-    const float z2 = z * z;
-    float series = 1.0f / 13.0f;
-    series = series * z2 + 1.0f / 11.0f;
-    series = series * z2 + 1.0f / 9.0f;
-    series = series * z2 + 1.0f / 7.0f;
-    series = series * z2 + 1.0f / 5.0f;
-    series = series * z2 + 1.0f / 3.0f;
-    series = series * z2 + 1.0f;
-    const float y = 1.2f * k.punch * 2.0f * z * series;
-    float e = 1.0f / 3628800.0f;
-    e = e * y + 1.0f / 362880.0f;
-    e = e * y + 1.0f / 40320.0f;
-    e = e * y + 1.0f / 5040.0f;
-    e = e * y + 1.0f / 720.0f;
-    e = e * y + 1.0f / 120.0f;
-    e = e * y + 1.0f / 24.0f;
-    e = e * y + 1.0f / 6.0f;
-    e = e * y + 0.5f;
-    e = e * y + 1.0f;
-    return e * y + 1.0f;
-}
-
 inline float drive(float x, const CloseConstants& k)
 {
     return x + (std::tanh(k.drive * x) * k.norm - x) * k.wet;

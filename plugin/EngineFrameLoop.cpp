@@ -299,8 +299,8 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
 
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        const float inL = sb.in[j][0];
-        const float inR = sb.in[j][1];
+        const float inL = sb.in.l[j];
+        const float inR = sb.in.r[j];
         if (staysAsleep(v.asleep, v.silentFrames, sb.inPeak[j], card.enableTarget))
             continue;
 
@@ -328,8 +328,8 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
 
         effect.afterShadow(ctx, v, widthL, widthR, p, l, r);
 
-        sb.acc[j][0] += l;
-        sb.acc[j][1] += r;
+        sb.acc.l[j] += l;
+        sb.acc.r[j] += r;
         const float out = std::max(std::fabs(l), std::fabs(r));
         peak = std::max(peak, out);
         countSilence(v, sb.inPeak[j] * e, out, ctx.sleepLimit[kCard]);
@@ -338,6 +338,16 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
     ctx.peaks.card[kCard] = peak;
     v.save(card);
     effect.save(engine);
+}
+
+// The fast form runs the card over the whole sub-block where it can, the reference form frame by frame.
+template<class Form, int32_t kCard> void runCardOf(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+{
+#ifdef PLONVAR_STEREO_CHAIN
+    if (Form::kFast && runCardBlock<kCard>(engine, ctx, sb))
+        return;
+#endif
+    runCard<kCard>(engine, ctx, sb);
 }
 
 // -------------------------------------------------------------------------------------------------------
@@ -357,12 +367,10 @@ void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, cons
         sb.mix[j] = glide<kResting>(mix, ctx.mixTarget);
         const float t = glide<kResting>(thru, engine.thruTarget);
 
-        sb.in[j][0] = inL[j];
-        sb.in[j][1] = inR[j];
-        sb.in[j][2] = sb.in[j][3] = 0.0f;
-        sb.acc[j][0] = inL[j] * t;
-        sb.acc[j][1] = inR[j] * t;
-        sb.acc[j][2] = sb.acc[j][3] = 0.0f;
+        sb.in.l[j] = inL[j];
+        sb.in.r[j] = inR[j];
+        sb.acc.l[j] = inL[j] * t;
+        sb.acc.r[j] = inR[j] * t;
         ctx.peaks.inL = std::max(ctx.peaks.inL, std::fabs(inL[j]));
         ctx.peaks.inR = std::max(ctx.peaks.inR, std::fabs(inR[j]));
         sb.inPeak[j] = std::max(std::fabs(inL[j]), std::fabs(inR[j]));
@@ -400,10 +408,8 @@ void writeOutput(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
 {
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        const float l
-            = limitOutput((sb.acc[j][0] * sb.outputGain[j] - sb.in[j][0]) * sb.mix[j] + sb.in[j][0]);
-        const float r
-            = limitOutput((sb.acc[j][1] * sb.outputGain[j] - sb.in[j][1]) * sb.mix[j] + sb.in[j][1]);
+        const float l = limitOutput((sb.acc.l[j] * sb.outputGain[j] - sb.in.l[j]) * sb.mix[j] + sb.in.l[j]);
+        const float r = limitOutput((sb.acc.r[j] * sb.outputGain[j] - sb.in.r[j]) * sb.mix[j] + sb.in.r[j]);
         outL[j] = l;
         outR[j] = r;
         ctx.peaks.outL = std::max(ctx.peaks.outL, std::fabs(l));
@@ -418,19 +424,9 @@ void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inp
     SubBlock sb;
     sb.frames = frames;
     takeInput<Form>(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
-#ifdef PLONVAR_STEREO_CHAIN
-    if constexpr (Form::kFast)
-    {
-        runStereoCard<kClose>(engine, ctx, sb);
-        runStereoCard<kFar>(engine, ctx, sb);
-        runStereoCard<kFarAway>(engine, ctx, sb);
-        writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
-        return;
-    }
-#endif
-    runCard<kClose>(engine, ctx, sb);
-    runCard<kFar>(engine, ctx, sb);
-    runCard<kFarAway>(engine, ctx, sb);
+    runCardOf<Form, kClose>(engine, ctx, sb);
+    runCardOf<Form, kFar>(engine, ctx, sb);
+    runCardOf<Form, kFarAway>(engine, ctx, sb);
     writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
 }
 

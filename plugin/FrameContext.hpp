@@ -6,7 +6,6 @@
 #include "FarAwayReverb.hpp"
 #include "FarCard.hpp"
 #include "SpatialEngine.hpp"
-#include "StereoPairs.hpp"
 
 #include <cmath>
 #include <limits>
@@ -58,23 +57,33 @@ struct CallContext
     SvfGains highPassGains;
 
     ControlMemo memo;
-#ifdef PLONVAR_STEREO_CHAIN
-    PairPanLaw pairPan[kCardCount];
-#endif
     ReverbLineCache reverbCache;
     Peaks peaks;
 };
 
-// One sub-block's input and the wet sums the cards add into, each frame as left, right and two unused
-// lanes.
+// One value per frame of a sub-block.
+struct FrameSeries
+{
+    alignas(16) float v[kControlRateFrames];
+
+    float& operator[](uint32_t j) { return v[j]; }
+    float operator[](uint32_t j) const { return v[j]; }
+};
+
+struct StereoBlock
+{
+    FrameSeries l, r;
+};
+
+// One sub-block's input and the wet sums the cards add into.
 struct SubBlock
 {
     uint32_t frames = 0;
-    alignas(16) float in[kControlRateFrames][4];
-    alignas(16) float acc[kControlRateFrames][4];
-    float inPeak[kControlRateFrames];
-    float outputGain[kControlRateFrames];
-    float mix[kControlRateFrames];
+    StereoBlock in;
+    StereoBlock acc;
+    FrameSeries inPeak;
+    FrameSeries outputGain;
+    FrameSeries mix;
 };
 
 // Whether an asleep card stays asleep this frame; a card wakes when its input returns.

@@ -1,365 +1,69 @@
-// The fast form of the card chain: each card's left and right channels travel together in the two low
-// lanes of one SSE register, so that the filters, the lines of a pair and the mixing run once for both.
-// Per lane every step is the same arithmetic as in the reference chain, with these differences: the pan
-// law and the reverb's resting line gains are kept while they stay the same, glides at rest are read
-// instead of stepped, the reverb network runs its eight lines four at a time with a sine and an
-// exponential of its own, and the punch gain comes from series of its own. While a card can neither wake
-// nor fall asleep within a sub-block, its chain runs one step at a time over all the sub-block's frames.
-// Lines that come in pairs (inter-ear, room, echo, pre-delay, the diffusers) have one length and are
-// pushed together, so each pair shares one mask and one write counter.
+// The fast form of the card chain. A card runs a whole sub-block of 16 frames at a time: four frames to an
+// SSE register wherever every frame is worked alike, and frame after frame, left and right together in
+// one register, through its recursive filters. Per frame this is the arithmetic of the reference chain,
+// except for the punch gain, the pan law while the pan glides and the modulation and decay gains of the
+// reverb, which come from series of their own. A sub-block in which the card could wake or fall asleep,
+// one shorter than 16 frames, one in which the pan crosses the centre and one whose delay reads do not
+// fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
 #pragma once
 
-#include "FrameContext.hpp"
+#include "CloseBlock.hpp"
+#include "FarAwayBlock.hpp"
+#include "FarBlock.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
 namespace plonvar
 {
 
-// -------------------------------------------------------------------------------------------------------
-// The card effects
+template<int32_t kCard> struct CardEffectBlock;
 
-template<int32_t kCard> struct StereoEffect;
-
-// The Close stage: punch, proximity shelf, presence bell and drive.
-template<> struct StereoEffect<static_cast<int32_t>(Card::Close)>
+template<> struct CardEffectBlock<kClose>
 {
-    PairSvfState shelf, bell;
-    float punchFast, punchSlow;
-    const float fastAttack, slowAttack, release;
-    const CloseConstants& k;
-    const PairSvf shelfFilter, bellFilter;
-
-    StereoEffect(SpatialEngine& engine, const CallContext& ctx)
-        : shelf(engine.closeShelfL, engine.closeShelfR)
-        , bell(engine.closeBellL, engine.closeBellR)
-        , punchFast(engine.punchFast)
-        , punchSlow(engine.punchSlow)
-        , fastAttack(engine.punchFastAttack)
-        , slowAttack(engine.punchSlowAttack)
-        , release(engine.punchRelease)
-        , k(ctx.close)
-        , shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains)
-        , bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains)
-    {
-    }
-
-    void save(SpatialEngine& engine) const
-    {
-        shelf.save(engine.closeShelfL, engine.closeShelfR);
-        bell.save(engine.closeBellL, engine.closeBellR);
-        engine.punchFast = punchFast;
-        engine.punchSlow = punchSlow;
-    }
-
-    bool atRest() const { return true; }
-
-    PLONVAR_INLINE __m128 beforeAir(__m128 x)
-    {
-        const float level = pairPeak(x);
-        followEnvelope(punchFast, level, fastAttack, release);
-        followEnvelope(punchSlow, level, slowAttack, release);
-        // While the fast envelope does not lead the slow one the gain is exactly 1.
-        if (k.punch > 0.0f && punchFast > punchSlow)
-            x = _mm_mul_ps(x, splat(punchGainFast(punchFast, punchSlow, k)));
-
-        x = svfPairTick(shelfFilter, shelf, x);
-        x = svfPairTick(bellFilter, bell, x);
-
-        if (k.wet > 0.0f)
-            x = pairOf(drive(leftOf(x), k), drive(rightOf(x), k));
-        return x;
-    }
-
-    template<bool kResting> __m128 afterShadow(__m128 x, __m128, float, PairSvfState&) { return x; }
-
-    // The same over a sub-block, one step at a time for all its frames.
-    void beforeAirStages(const __m128* in, __m128* x, uint32_t n)
-    {
-        float gain[kControlRateFrames];
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            const float level = pairPeak(in[j]);
-            followEnvelope(punchFast, level, fastAttack, release);
-            followEnvelope(punchSlow, level, slowAttack, release);
-            gain[j]
-                = (k.punch > 0.0f && punchFast > punchSlow) ? punchGainFast(punchFast, punchSlow, k) : 1.0f;
-        }
-        for (uint32_t j = 0; j < n; ++j)
-            x[j] = svfPairTick(shelfFilter, shelf, _mm_mul_ps(in[j], splat(gain[j])));
-        for (uint32_t j = 0; j < n; ++j)
-            x[j] = svfPairTick(bellFilter, bell, x[j]);
-        if (k.wet > 0.0f)
-        {
-            for (uint32_t j = 0; j < n; ++j)
-                x[j] = pairOf(drive(leftOf(x[j]), k), drive(rightOf(x[j]), k));
-        }
-    }
-
-    template<bool kResting>
-    void afterShadowStages(__m128*, const __m128*, const float*, PairSvfState&, uint32_t)
-    {
-    }
+    using Type = CloseStageBlock;
 };
 
-// The Far card: room and echo.
-template<> struct StereoEffect<static_cast<int32_t>(Card::Far)>
+template<> struct CardEffectBlock<kFar>
 {
-    RingPair room, echo;
-    AllpassPair diffuser;
-    __m128 roomTone, echoTone;
-    Smoother echoDelay;
-    const float echoDelayTarget;
-    const FarConstants& k;
-    const __m128 roomToneCoef, roomLevel, feedback, toneCoef, diffusionGain, midFactor, sideFactor,
-        repeatGain;
-    __m128 tapGain[kRoomTapCount];
-
-    StereoEffect(SpatialEngine& engine, const CallContext& ctx)
-        : room(engine.roomL, engine.roomR)
-        , echo(engine.echoL, engine.echoR)
-        , diffuser(engine.echoDiffuserL, engine.echoDiffuserR)
-        , roomTone(pairOf(engine.roomToneL, engine.roomToneR))
-        , echoTone(pairOf(engine.echoToneL, engine.echoToneR))
-        , echoDelay(engine.echoDelay)
-        , echoDelayTarget(engine.echoDelayTarget)
-        , k(ctx.far)
-        , roomToneCoef(splat(engine.roomToneCoef))
-        , roomLevel(splat(k.roomLevel))
-        , feedback(splat(k.feedback))
-        , toneCoef(splat(k.toneCoef))
-        , diffusionGain(splat(k.diffusionGain))
-        , midFactor(splat(k.midFactor))
-        , sideFactor(splat(k.sideFactor))
-        , repeatGain(splat(k.repeatGain))
-        , tapGain {}
-    {
-        for (int32_t j = 0; j < kRoomTapCount; ++j)
-            tapGain[j] = pairOf(kRoomTapGainL[j], kRoomTapGainR[j]);
-    }
-
-    void save(SpatialEngine& engine) const
-    {
-        room.save(engine.roomL, engine.roomR);
-        echo.save(engine.echoL, engine.echoR);
-        diffuser.save(engine.echoDiffuserL, engine.echoDiffuserR);
-        engine.roomToneL = leftOf(roomTone);
-        engine.roomToneR = rightOf(roomTone);
-        engine.echoToneL = leftOf(echoTone);
-        engine.echoToneR = rightOf(echoTone);
-        engine.echoDelay = echoDelay;
-    }
-
-    __m128 beforeAir(__m128 x) { return x; }
-
-    // Eight taps per side; the cross-feed reads the other line at the side's own taps.
-    __m128 roomReflections(__m128 x)
-    {
-        room.push(x);
-        __m128 own = _mm_setzero_ps();
-        __m128 cross = _mm_setzero_ps();
-        for (int32_t j = 0; j < kRoomTapCount; ++j)
-        {
-            const uint32_t tl = k.tapL[j];
-            const uint32_t tr = k.tapR[j];
-            own = _mm_add_ps(own, _mm_mul_ps(tapGain[j], room.tap(tl, tr)));
-            const __m128 other = pairOf(room.r[(room.writeIndex - tl) & room.mask],
-                                        room.l[(room.writeIndex - tr) & room.mask]);
-            cross = _mm_add_ps(cross, _mm_mul_ps(tapGain[j], other));
-        }
-        const __m128 sum = _mm_add_ps(own, _mm_mul_ps(splat(0.3f), cross));
-        roomTone = _mm_add_ps(roomTone, _mm_mul_ps(_mm_sub_ps(sum, roomTone), roomToneCoef));
-        return _mm_mul_ps(roomTone, roomLevel);
-    }
-
-    bool atRest() const { return plonvar::atRest(echoDelay, echoDelayTarget); }
-
-    template<bool kResting> __m128 echoRepeat(__m128 in)
-    {
-        const __m128 out = echo.readFractional(glide<kResting>(echoDelay, echoDelayTarget));
-        echoTone = _mm_add_ps(
-            echoTone, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(in, _mm_mul_ps(feedback, out)), echoTone), toneCoef));
-        __m128 x = echoTone;
-        if (k.diffuse)
-            x = diffuser.process(x, diffusionGain);
-
-        const __m128 other = swapped(x);
-        const __m128 mid = _mm_mul_ps(_mm_add_ps(x, other), midFactor);
-        const __m128 side = _mm_mul_ps(_mm_sub_ps(x, other), sideFactor); // the right lane holds -side
-        echo.push(_mm_mul_ps(_mm_add_ps(mid, side), repeatGain));
-        return out;
-    }
-
-    template<bool kResting> PLONVAR_INLINE __m128 afterShadow(__m128 x, __m128, float, PairSvfState&)
-    {
-        const __m128 roomOut = roomReflections(x);
-        const __m128 echoOut = echoRepeat<kResting>(_mm_add_ps(x, roomOut));
-        return _mm_add_ps(_mm_add_ps(x, roomOut), _mm_mul_ps(splat(0.8f), echoOut));
-    }
-
-    void beforeAirStages(const __m128* in, __m128* x, uint32_t n) { std::copy(in, in + n, x); }
-
-    template<bool kResting>
-    void afterShadowStages(__m128* x, const __m128*, const float*, PairSvfState&, uint32_t n)
-    {
-        __m128 roomOut[kControlRateFrames];
-        for (uint32_t j = 0; j < n; ++j)
-            roomOut[j] = roomReflections(x[j]);
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            const __m128 direct = _mm_add_ps(x[j], roomOut[j]);
-            x[j] = _mm_add_ps(direct, _mm_mul_ps(splat(0.8f), echoRepeat<kResting>(direct)));
-        }
-    }
+    using Type = FarRoomAndEchoBlock;
 };
 
-// The Far Away card: reverb and thin high-pass.
-template<> struct StereoEffect<static_cast<int32_t>(Card::FarAway)>
+template<> struct CardEffectBlock<kFarAway>
 {
-    RingPair preDelayLines;
-    AllpassPair firstDiffusers, secondDiffusers;
-    ReverbNetwork network;
-    float lfoPhase;
-    Smoother sizeScale, preDelay, reverbLevel;
-    const float sizeScaleTarget, preDelayTarget, reverbLevelTarget;
-    const FarAwayConstants& k;
-    ReverbLineCache& cache;
-    const PairSvf highPass;
-    float panAt = std::numeric_limits<float>::quiet_NaN();
-    __m128 panFactors = _mm_setzero_ps();
-
-    StereoEffect(SpatialEngine& engine, CallContext& ctx)
-        : preDelayLines(engine.preDelayL, engine.preDelayR)
-        , firstDiffusers(engine.reverbDiffusers[0], engine.reverbDiffusers[2])
-        , secondDiffusers(engine.reverbDiffusers[1], engine.reverbDiffusers[3])
-        , network(engine)
-        , lfoPhase(engine.lfoPhase)
-        , sizeScale(engine.sizeScale)
-        , preDelay(engine.preDelay)
-        , reverbLevel(engine.reverbLevel)
-        , sizeScaleTarget(engine.sizeScaleTarget)
-        , preDelayTarget(engine.preDelayTarget)
-        , reverbLevelTarget(engine.reverbLevelTarget)
-        , k(ctx.farAway)
-        , cache(ctx.reverbCache)
-        , highPass(engine.cards[static_cast<int32_t>(Card::FarAway)].highPass, ctx.highPassGains)
-    {
-    }
-
-    void save(SpatialEngine& engine) const
-    {
-        preDelayLines.save(engine.preDelayL, engine.preDelayR);
-        firstDiffusers.save(engine.reverbDiffusers[0], engine.reverbDiffusers[2]);
-        secondDiffusers.save(engine.reverbDiffusers[1], engine.reverbDiffusers[3]);
-        network.save(engine);
-        engine.lfoPhase = lfoPhase;
-        engine.sizeScale = sizeScale;
-        engine.preDelay = preDelay;
-        engine.reverbLevel = reverbLevel;
-    }
-
-    __m128 beforeAir(__m128 x) { return x; }
-
-    const __m128& reverbPan(float p)
-    {
-        if (!(p == panAt))
-        {
-            panAt = p;
-            float l = 0.0f;
-            float r = 0.0f;
-            reverbPanFactors(p, l, r);
-            panFactors = pairOf(l, r);
-        }
-        return panFactors;
-    }
-
-    bool atRest() const
-    {
-        return plonvar::atRest(reverbLevel, reverbLevelTarget) && plonvar::atRest(preDelay, preDelayTarget)
-            && plonvar::atRest(sizeScale, sizeScaleTarget);
-    }
-
-    template<bool kResting>
-    PLONVAR_INLINE __m128 afterShadow(__m128 x, __m128 width, float p, PairSvfState& highPassState)
-    {
-        const float rl = glide<kResting>(reverbLevel, reverbLevelTarget);
-        const float pd = glide<kResting>(preDelay, preDelayTarget);
-        preDelayLines.push(width);
-        const __m128 diffusion = splat(kReverbDiffusion);
-        const __m128 d = secondDiffusers.process(
-            firstDiffusers.process(preDelayLines.readFractional(pd), diffusion), diffusion);
-        const float dL = leftOf(d);
-        const float dR = rightOf(d);
-
-        const float sz = glide<kResting>(sizeScale, sizeScaleTarget);
-        advanceModulation(lfoPhase, k);
-        const ReverbLineSet lineSet = reverbLineSet(k, cache, lfoPhase, sz);
-        const float level = 0.70710677f * rl;
-        const __m128 wet = _mm_mul_ps(reverbNetworkFast(network, k, lineSet, dL, dR), splat(level));
-        x = _mm_add_ps(x, _mm_mul_ps(wet, reverbPan(p)));
-        return svfPairTick(highPass, highPassState, x);
-    }
-
-    void beforeAirStages(const __m128* in, __m128* x, uint32_t n) { std::copy(in, in + n, x); }
-
-    template<bool kResting>
-    void afterShadowStages(__m128* x, const __m128* width, const float* p, PairSvfState& highPassState,
-                           uint32_t n)
-    {
-        __m128 d[kControlRateFrames];
-        float level[kControlRateFrames];
-        const __m128 diffusion = splat(kReverbDiffusion);
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            level[j] = 0.70710677f * glide<kResting>(reverbLevel, reverbLevelTarget);
-            const float pd = glide<kResting>(preDelay, preDelayTarget);
-            preDelayLines.push(width[j]);
-            d[j] = secondDiffusers.process(
-                firstDiffusers.process(preDelayLines.readFractional(pd), diffusion), diffusion);
-        }
-        ReverbLineSet lineSets[kControlRateFrames];
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            const float sz = glide<kResting>(sizeScale, sizeScaleTarget);
-            advanceModulation(lfoPhase, k);
-            lineSets[j] = reverbLineSet(k, cache, lfoPhase, sz);
-        }
-        __m128 wet[kControlRateFrames];
-        for (uint32_t j = 0; j < n; ++j)
-            wet[j] = _mm_mul_ps(reverbNetworkFast(network, k, lineSets[j], leftOf(d[j]), rightOf(d[j])),
-                                splat(level[j]));
-        for (uint32_t j = 0; j < n; ++j)
-            x[j]
-                = svfPairTick(highPass, highPassState, _mm_add_ps(x[j], _mm_mul_ps(wet[j], reverbPan(p[j]))));
-    }
+    using Type = FarAwayReverbBlock;
 };
 
-// -------------------------------------------------------------------------------------------------------
-// The common chain
-
-// A card's glides, filter states and inter-ear lines for the fast chain.
-struct StereoCardVoice
+// The card's glides at every frame of the sub-block, stepped in copies that are saved only when the
+// sub-block runs here.
+struct CardGlides
 {
     Smoother enable, width, level, pan, itd;
-    PairSvfState lowPass, highPass;
-    __m128 shadow;
-    RingPair itdLines;
-    uint32_t silentFrames;
-    bool asleep;
+    FrameSeries e, w, l, p;
+    FrameSeries a; // |p|
+    FrameSeries itdSamples;
+    bool panAtRest;
 
-    explicit StereoCardVoice(CardState& card)
+    CardGlides(const CardState& card, float rate)
         : enable(card.enable)
         , width(card.width)
         , level(card.level)
         , pan(card.pan)
         , itd(card.itd)
-        , lowPass(card.lowPassL, card.lowPassR)
-        , highPass(card.highPassL, card.highPassR)
-        , shadow(pairOf(card.shadowL, card.shadowR))
-        , itdLines(card.itdL, card.itdR)
-        , silentFrames(card.silentFrames)
-        , asleep(card.asleep)
+        , panAtRest(atRest(card.pan, card.panTarget))
     {
+        glideSeries(enable, card.enableTarget, e);
+        glideSeries(width, card.widthTarget, w);
+        glideSeries(level, card.levelTarget, l);
+        glideSeries(pan, card.panTarget, p);
+        forEachQuad([&](uint32_t q) { setQuad(a, q, absolute(quad(p, q))); });
+        // The inter-ear delay follows the pan's magnitude.
+        if (panAtRest && atRest(itd, rate * 0.0006f * a[0]))
+        {
+            fill(itdSamples, itd.value);
+            return;
+        }
+        for (uint32_t j = 0; j < kControlRateFrames; ++j)
+            itdSamples[j] = itd.step(rate * 0.0006f * a[j]);
     }
 
     void save(CardState& card) const
@@ -369,186 +73,215 @@ struct StereoCardVoice
         card.level = level;
         card.pan = pan;
         card.itd = itd;
-        lowPass.save(card.lowPassL, card.lowPassR);
-        highPass.save(card.highPassL, card.highPassR);
-        card.shadowL = leftOf(shadow);
-        card.shadowR = rightOf(shadow);
-        itdLines.save(card.itdL, card.itdR);
-        card.silentFrames = silentFrames;
-        card.asleep = asleep;
     }
 };
 
-// Width: mid = (L e + R e) / 2, side = (L e - R e) / 2 x w; the right lane's difference is -side.
-inline __m128 stereoWidth(__m128 in, float e, float w)
+// Which side the pan puts far throughout the sub-block: the left one for a pan above 0, the right one
+// below; None at the centre, Changing when the pan reaches or crosses the centre within the sub-block.
+enum class FarSide
 {
-    const __m128 v = _mm_mul_ps(in, splat(e));
-    const __m128 other = swapped(v);
+    None,
+    Left,
+    Right,
+    Changing,
+};
+
+inline FarSide farSide(const FrameSeries& p)
+{
+    int above = 0;
+    int below = 0;
+    int centre = 0;
+    const __m128 zero = _mm_setzero_ps();
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            above |= _mm_movemask_ps(_mm_cmpgt_ps(quad(p, q), zero)) << q;
+            below |= _mm_movemask_ps(_mm_cmplt_ps(quad(p, q), zero)) << q;
+            centre |= _mm_movemask_ps(_mm_cmpeq_ps(quad(p, q), zero)) << q;
+        });
+    constexpr int kEvery = (1 << kControlRateFrames) - 1;
+    if (above == kEvery)
+        return FarSide::Left;
+    if (below == kEvery)
+        return FarSide::Right;
+    return centre == kEvery ? FarSide::None : FarSide::Changing;
+}
+
+// Width: mid = (L e + R e) / 2, side = (L e - R e) / 2 x w.
+inline void applyWidth(const StereoBlock& in, const CardGlides& g, StereoBlock& x)
+{
     const __m128 half = splat(0.5f);
-    const __m128 mid = _mm_mul_ps(_mm_add_ps(v, other), half);
-    const __m128 side = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(v, other), half), splat(w));
-    return _mm_add_ps(mid, side);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 l = _mm_mul_ps(quad(in.l, q), quad(g.e, q));
+            const __m128 r = _mm_mul_ps(quad(in.r, q), quad(g.e, q));
+            const __m128 mid = _mm_mul_ps(_mm_add_ps(l, r), half);
+            const __m128 side = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(l, r), half), quad(g.w, q));
+            setQuad(x.l, q, _mm_add_ps(mid, side));
+            setQuad(x.r, q, _mm_sub_ps(mid, side));
+        });
 }
 
-// The far side delayed by itd frames and shadowed; the near side's shadow state follows its signal.
-template<bool kResting>
-inline __m128 stereoInterEarAndShadow(StereoCardVoice& v, float rate, float coef, float p, float a, __m128 x)
+inline void airLowPassAndLevel(CardState& card, const SvfGains& gains, const FrameSeries& level,
+                               StereoBlock& x)
 {
-    const float itd = glide<kResting>(v.itd, rate * 0.0006f * a);
-    v.itdLines.push(x);
-    if (p > 0.0f)
-    {
-        x = joined(_mm_set_ss(v.itdLines.readLeft(itd + 1.0f)), x);
-        const __m128 shadowed = _mm_add_ps(v.shadow, _mm_mul_ps(_mm_sub_ps(x, v.shadow), splat(coef)));
-        v.shadow = joined(shadowed, x);
-        const __m128 blended
-            = _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(v.shadow, x), splat(a)), splat(0.5f)));
-        return joined(blended, x);
-    }
-    if (p < 0.0f)
-    {
-        x = joined(x, pairOf(0.0f, v.itdLines.readRight(itd + 1.0f)));
-        const __m128 shadowed = _mm_add_ps(v.shadow, _mm_mul_ps(_mm_sub_ps(x, v.shadow), splat(coef)));
-        v.shadow = joined(x, shadowed);
-        const __m128 blended
-            = _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(v.shadow, x), splat(a)), splat(0.5f)));
-        return joined(x, blended);
-    }
-    v.shadow = x;
-    return x;
+    const PairSvf filter(card.lowPass, gains);
+    PairSvfState state(card.lowPassL, card.lowPassR);
+    forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairLowPass(filter, state, pair); });
+    state.save(card.lowPassL, card.lowPassR);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), quad(level, q)));
+            setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), quad(level, q)));
+        });
 }
 
-// What a card's frames read that stays the same through a sub-block.
-struct StereoCardTargets
+// The pan law of every frame: the far side keeps c n of itself, the near side takes its own signal plus s
+// times the far side's, times n. At rest it is the reference law; while the pan glides its sine and
+// cosine come from sin4.
+struct PanGains
 {
-    float enable, width, level, pan;
-    float shadowCoef;
-    uint32_t sleepLimit;
+    FrameSeries farGain; // c n
+    FrameSeries crossGain; // s
+    FrameSeries nearGain; // n
 };
 
-template<int32_t kCard, bool kResting>
-void runStereoFrames(StereoCardVoice& v, StereoEffect<kCard>& effect, const PairSvf& lowPass,
-                     const StereoCardTargets& t, CallContext& ctx, SubBlock& sb)
+inline void panGains(const CardGlides& g, PanGains& gains)
 {
-    PairPanLaw& panLawCache = ctx.pairPan[kCard];
-    float peak = ctx.peaks.card[kCard];
-
-    for (uint32_t j = 0; j < sb.frames; ++j)
+    if (g.panAtRest)
     {
-        if (staysAsleep(v.asleep, v.silentFrames, sb.inPeak[j], t.enable))
-            continue;
-
-        const float e = glide<kResting>(v.enable, t.enable);
-        const float w = glide<kResting>(v.width, t.width);
-        const float level = glide<kResting>(v.level, t.level);
-
-        const __m128 width = stereoWidth(_mm_load_ps(sb.in[j]), e, w);
-        __m128 x = effect.beforeAir(width);
-        x = _mm_mul_ps(svfPairLowPass(lowPass, v.lowPass, x), splat(level));
-
-        const float p = glide<kResting>(v.pan, t.pan);
-        const float a = std::fabs(p);
-        panLawCache.update(a);
-        x = panLawCache.apply(p, x);
-        x = stereoInterEarAndShadow<kResting>(v, ctx.rate, t.shadowCoef, p, a, x);
-        x = effect.template afterShadow<kResting>(x, width, p, v.highPass);
-
-        _mm_store_ps(sb.acc[j], _mm_add_ps(_mm_load_ps(sb.acc[j]), x));
-        const float out = pairPeak(x);
-        peak = std::max(peak, out);
-        if (sb.inPeak[j] * e < kSilence && out < kSilence)
-        {
-            if (++v.silentFrames > t.sleepLimit)
-                v.asleep = true;
-        }
-        else
-        {
-            v.silentFrames = 0;
-        }
+        const PanLaw law = panLaw(g.a[0]);
+        fill(gains.farGain, law.c * law.n);
+        fill(gains.crossGain, law.s);
+        fill(gains.nearGain, law.n);
+        return;
     }
-
-    ctx.peaks.card[kCard] = peak;
+    const __m128 one = splat(1.0f);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 angle = _mm_mul_ps(quad(g.a, q), splat(1.5707963f));
+            const __m128 s = sin4(angle);
+            const __m128 c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
+            const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
+            setQuad(gains.farGain, q, _mm_mul_ps(c, n));
+            setQuad(gains.crossGain, q, s);
+            setQuad(gains.nearGain, q, n);
+        });
 }
 
-// The chain over a sub-block in which the card is awake throughout and cannot fall asleep: one step at a
-// time for all the frames, so that the processor overlaps the frames of a step instead of waiting for the
-// long chain of each frame. The order of the operations on every state is the frame loop's.
-template<int32_t kCard, bool kResting>
-void runStereoStages(StereoCardVoice& v, StereoEffect<kCard>& effect, const PairSvf& lowPass,
-                     const StereoCardTargets& t, CallContext& ctx, SubBlock& sb)
+// A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
+inline void applyPan(FarSide side, const PanGains& gains, StereoBlock& x)
 {
-    const uint32_t n = sb.frames;
-    float e[kControlRateFrames];
-    float level[kControlRateFrames];
-    float p[kControlRateFrames] = {};
-    __m128 width[kControlRateFrames] = {};
-    __m128 x[kControlRateFrames];
-
-    for (uint32_t j = 0; j < n; ++j)
-    {
-        e[j] = glide<kResting>(v.enable, t.enable);
-        const float w = glide<kResting>(v.width, t.width);
-        level[j] = glide<kResting>(v.level, t.level);
-        p[j] = glide<kResting>(v.pan, t.pan);
-        width[j] = stereoWidth(_mm_load_ps(sb.in[j]), e[j], w);
-    }
-
-    effect.beforeAirStages(width, x, n);
-
-    for (uint32_t j = 0; j < n; ++j)
-        x[j] = _mm_mul_ps(svfPairLowPass(lowPass, v.lowPass, x[j]), splat(level[j]));
-
-    PairPanLaw& panLawCache = ctx.pairPan[kCard];
-    for (uint32_t j = 0; j < n; ++j)
-    {
-        panLawCache.update(std::fabs(p[j]));
-        x[j] = panLawCache.apply(p[j], x[j]);
-    }
-    for (uint32_t j = 0; j < n; ++j)
-        x[j] = stereoInterEarAndShadow<kResting>(v, ctx.rate, t.shadowCoef, p[j], std::fabs(p[j]), x[j]);
-
-    effect.template afterShadowStages<kResting>(x, width, p, v.highPass, n);
-
-    float peak = ctx.peaks.card[kCard];
-    for (uint32_t j = 0; j < n; ++j)
-    {
-        _mm_store_ps(sb.acc[j], _mm_add_ps(_mm_load_ps(sb.acc[j]), x[j]));
-        const float out = pairPeak(x[j]);
-        peak = std::max(peak, out);
-        v.silentFrames = (sb.inPeak[j] * e[j] < kSilence && out < kSilence) ? v.silentFrames + 1 : 0;
-    }
-    ctx.peaks.card[kCard] = peak;
+    FrameSeries& far = side == FarSide::Right ? x.r : x.l;
+    FrameSeries& near = side == FarSide::Right ? x.l : x.r;
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 f = quad(far, q);
+            setQuad(far, q, _mm_mul_ps(quad(gains.farGain, q), f));
+            setQuad(near, q,
+                    _mm_mul_ps(_mm_add_ps(quad(near, q), _mm_mul_ps(quad(gains.crossGain, q), f)),
+                               quad(gains.nearGain, q)));
+        });
 }
 
-template<int32_t kCard> void runStereoCard(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+// The far side delayed by up to 0.6 ms and shadowed; the near side's shadow state follows its signal.
+inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g, float coef, StereoBlock& x)
+{
+    pushBlock(card.itdL, x.l);
+    pushBlock(card.itdR, x.r);
+    constexpr uint32_t kLast = kControlRateFrames - 1;
+    if (side == FarSide::None)
+    {
+        card.shadowL = x.l[kLast];
+        card.shadowR = x.r[kLast];
+        return;
+    }
+
+    const bool leftFar = side == FarSide::Left;
+    const DelayLine& line = leftFar ? card.itdL : card.itdR;
+    FrameSeries& far = leftFar ? x.l : x.r;
+    FrameSeries reach;
+    forEachQuad([&](uint32_t q) { setQuad(reach, q, _mm_add_ps(quad(g.itdSamples, q), splat(1.0f))); });
+    readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), far);
+
+    float shadow = leftFar ? card.shadowL : card.shadowR;
+    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+    {
+        shadow += (far[j] - shadow) * coef;
+        far[j] = far[j] + (shadow - far[j]) * g.a[j] * 0.5f;
+    }
+    card.shadowL = leftFar ? shadow : x.l[kLast];
+    card.shadowR = leftFar ? x.r[kLast] : shadow;
+}
+
+// The card's output into the wet sums and its peak; the count of silent frames for the sleep rule.
+inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb, CardState& card,
+                         float& peak)
+{
+    __m128 peaks = splat(peak);
+    int quiet = 0;
+    const __m128 silence = splat(kSilence);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            setQuad(sb.acc.l, q, _mm_add_ps(quad(sb.acc.l, q), quad(x.l, q)));
+            setQuad(sb.acc.r, q, _mm_add_ps(quad(sb.acc.r, q), quad(x.r, q)));
+            const __m128 out = maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)));
+            peaks = maxOf(peaks, out);
+            const __m128 inputQuiet = _mm_cmplt_ps(_mm_mul_ps(quad(sb.inPeak, q), quad(g.e, q)), silence);
+            quiet |= _mm_movemask_ps(_mm_and_ps(inputQuiet, _mm_cmplt_ps(out, silence))) << q;
+        });
+    peak = largestLane(peaks);
+
+    constexpr int kEvery = (1 << kControlRateFrames) - 1;
+    if (quiet == kEvery)
+    {
+        card.silentFrames += kControlRateFrames;
+        return;
+    }
+    uint32_t run = 0;
+    while (quiet & (1 << (kControlRateFrames - 1 - run)))
+        ++run;
+    card.silentFrames = run;
+}
+
+// Runs the card over the sub-block; false, with nothing changed, when the sub-block must run frame by
+// frame.
+template<int32_t kCard> bool runCardBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardState& card = engine.cards[kCard];
-    if (sleepsThrough(card, sb))
-        return;
+    if (sb.frames != kControlRateFrames || card.asleep
+        || card.silentFrames + kControlRateFrames > ctx.sleepLimit[kCard])
+        return false;
 
-    StereoCardVoice v(card);
-    StereoEffect<kCard> effect(engine, ctx);
-    const PairSvf lowPass(card.lowPass, ctx.lowPassGains[kCard]);
-    const StereoCardTargets targets {card.enableTarget, card.widthTarget,      card.levelTarget,
-                                     card.panTarget,    engine.headShadowCoef, ctx.sleepLimit[kCard]};
+    CardGlides glides(card, ctx.rate);
+    const FarSide side = farSide(glides.p);
+    if (side == FarSide::Changing
+        || (side != FarSide::None && !fitsReadAfterPush(largestOf(glides.itdSamples) + 1.0f, card.itdL.mask)))
+        return false;
+    typename CardEffectBlock<kCard>::Type effect(engine, ctx);
+    if (!effect.fits())
+        return false;
 
-    // With every glide of the card at rest, the frames run on their values.
-    const bool resting = atRest(v.enable, targets.enable) && atRest(v.width, targets.width)
-        && atRest(v.level, targets.level) && atRest(v.pan, targets.pan)
-        && atRest(v.itd, ctx.rate * 0.0006f * std::fabs(v.pan.value)) && effect.atRest();
-    // Awake with more than a sub-block to go before it could fall asleep: the chain can run step by step.
-    const bool staysAwake = !v.asleep && v.silentFrames + sb.frames <= targets.sleepLimit;
-    if (staysAwake && resting)
-        runStereoStages<kCard, true>(v, effect, lowPass, targets, ctx, sb);
-    else if (staysAwake)
-        runStereoStages<kCard, false>(v, effect, lowPass, targets, ctx, sb);
-    else if (resting)
-        runStereoFrames<kCard, true>(v, effect, lowPass, targets, ctx, sb);
-    else
-        runStereoFrames<kCard, false>(v, effect, lowPass, targets, ctx, sb);
+    StereoBlock x;
+    applyWidth(sb.in, glides, x);
+    const StereoBlock width = x;
+    effect.beforeAir(x);
+    airLowPassAndLevel(card, ctx.lowPassGains[kCard], glides.l, x);
+    PanGains gains;
+    panGains(glides, gains);
+    applyPan(side, gains, x);
+    interEarAndShadow(card, side, glides, engine.headShadowCoef, x);
+    effect.afterShadow(x, width, glides.p);
+    addToWetSums(x, glides, sb, card, ctx.peaks.card[kCard]);
 
-    v.save(card);
+    glides.save(card);
     effect.save(engine);
+    return true;
 }
 
 } // namespace plonvar

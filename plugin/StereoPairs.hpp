@@ -1,25 +1,31 @@
-// Left and right channels in the two low lanes of one SSE register, with the filters, delay lines,
-// allpasses and pan law that the fast form of the card chain runs on such pairs. Per lane every operation
-// is the arithmetic of its one-channel form.
+// The SSE vocabulary of the fast form. A sub-block holds each channel as sixteen frames, four to a
+// register, for the work that runs on every frame alike; recursive filters run one frame after the
+// other on pairs, left and right in the two low lanes of one register. Per lane every operation is the
+// arithmetic of its one-channel form.
 #pragma once
 
-#include "EngineBlocks.hpp"
-#include "FarAwayReverb.hpp"
+#include "FrameContext.hpp"
 
-#ifdef PLONVAR_REVERB_SSE2
+#if defined(__SSE2__) || defined(_M_X64)
 #define PLONVAR_STEREO_CHAIN 1
 
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace plonvar
 {
 
+constexpr uint32_t kQuadFrames = 4;
+
 // -------------------------------------------------------------------------------------------------------
-// Pairs
+// Lanes
+
+inline __m128 splat(float x)
+{
+    return _mm_set1_ps(x);
+}
 
 inline __m128 pairOf(float l, float r)
 {
@@ -36,37 +42,123 @@ inline float rightOf(__m128 x)
     return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// (right, left): the other channel in each lane.
-inline __m128 swapped(__m128 x)
-{
-    return _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 2, 0, 1));
-}
-
-// The left lane of `l` with the right lane of `r`.
-inline __m128 joined(__m128 l, __m128 r)
-{
-    return _mm_move_ss(r, l);
-}
-
 inline __m128 absolute(__m128 x)
 {
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
 }
 
-// max(|left|, |right|)
-inline float pairPeak(__m128 x)
+// std::max(a, b) and std::min(a, b) lane by lane, with their answer for a lane that is not a number.
+inline __m128 maxOf(__m128 a, __m128 b)
 {
-    const __m128 a = absolute(x);
-    return leftOf(_mm_max_ss(a, swapped(a)));
+    return _mm_max_ps(b, a);
 }
 
-inline __m128 splat(float x)
+inline __m128 minOf(__m128 a, __m128 b)
 {
-    return _mm_set1_ps(x);
+    return _mm_min_ps(b, a);
+}
+
+inline float largestLane(__m128 x)
+{
+    x = _mm_max_ps(x, _mm_movehl_ps(x, x));
+    return _mm_cvtss_f32(_mm_max_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+inline float smallestLane(__m128 x)
+{
+    x = _mm_min_ps(x, _mm_movehl_ps(x, x));
+    return _mm_cvtss_f32(_mm_min_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
 // -------------------------------------------------------------------------------------------------------
-// Filters and lines for pairs
+// Sub-blocks
+
+inline __m128 quad(const FrameSeries& s, uint32_t q)
+{
+    return _mm_load_ps(s.v + q);
+}
+
+inline void setQuad(FrameSeries& s, uint32_t q, __m128 x)
+{
+    _mm_store_ps(s.v + q, x);
+}
+
+inline void fill(FrameSeries& s, float x)
+{
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+        setQuad(s, q, splat(x));
+}
+
+inline float largestOf(const FrameSeries& s)
+{
+    __m128 m = quad(s, 0);
+    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
+        m = _mm_max_ps(m, quad(s, q));
+    return largestLane(m);
+}
+
+inline float smallestOf(const FrameSeries& s)
+{
+    __m128 m = quad(s, 0);
+    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
+        m = _mm_min_ps(m, quad(s, q));
+    return smallestLane(m);
+}
+
+// The glide's value at every frame of the sub-block, stepping it once per frame.
+inline void glideSeries(Smoother& s, float target, FrameSeries& out)
+{
+    if (atRest(s, target))
+    {
+        fill(out, s.value);
+        return;
+    }
+    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+        out[j] = s.step(target);
+}
+
+// Runs op(q) for the first frame q of every four.
+template<class Op> PLONVAR_INLINE void forEachQuad(Op op)
+{
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+        op(q);
+}
+
+// Frames q to q + 3 as four pairs (the high lanes carry a neighbouring frame, which nothing reads), and
+// back.
+PLONVAR_INLINE void quadToPairs(const StereoBlock& b, uint32_t q, __m128 pairs[kQuadFrames])
+{
+    const __m128 lo = _mm_unpacklo_ps(quad(b.l, q), quad(b.r, q)); // l0 r0 l1 r1
+    const __m128 hi = _mm_unpackhi_ps(quad(b.l, q), quad(b.r, q)); // l2 r2 l3 r3
+    pairs[0] = lo;
+    pairs[1] = _mm_movehl_ps(lo, lo);
+    pairs[2] = hi;
+    pairs[3] = _mm_movehl_ps(hi, hi);
+}
+
+PLONVAR_INLINE void pairsToQuad(const __m128 pairs[kQuadFrames], StereoBlock& b, uint32_t q)
+{
+    const __m128 lo = _mm_unpacklo_ps(pairs[0], pairs[1]); // l0 l1 r0 r1
+    const __m128 hi = _mm_unpacklo_ps(pairs[2], pairs[3]); // l2 l3 r2 r3
+    setQuad(b.l, q, _mm_movelh_ps(lo, hi));
+    setQuad(b.r, q, _mm_movehl_ps(hi, lo));
+}
+
+// Replaces every frame of the block, in order, by step(j, pair), the pair of frame j.
+template<class Step> PLONVAR_INLINE void forEachPair(StereoBlock& b, Step step)
+{
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        __m128 pairs[kQuadFrames];
+        quadToPairs(b, q, pairs);
+        for (uint32_t k = 0; k < kQuadFrames; ++k)
+            pairs[k] = step(q + k, pairs[k]);
+        pairsToQuad(pairs, b, q);
+    }
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Filters for pairs
 
 struct PairSvf
 {
@@ -103,7 +195,7 @@ struct PairSvfState
 };
 
 // svfTick for both channels; returns band and low through the references.
-inline void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& band, __m128& low)
+PLONVAR_INLINE void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& band, __m128& low)
 {
     const __m128 u = _mm_sub_ps(x, s.ic2);
     band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), _mm_mul_ps(f.a2, u));
@@ -112,7 +204,7 @@ inline void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& ban
     s.ic2 = _mm_sub_ps(_mm_add_ps(low, low), s.ic2);
 }
 
-inline __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
+PLONVAR_INLINE __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
 {
     __m128 band;
     __m128 low;
@@ -121,7 +213,7 @@ inline __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
 }
 
 // The low-pass output alone.
-inline __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x)
+PLONVAR_INLINE __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x)
 {
     __m128 band;
     __m128 low;
@@ -129,127 +221,53 @@ inline __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x)
     return low;
 }
 
-// Two delay lines of one length, pushed together.
-struct RingPair
+// The one-pole low-pass s += (x - s) a.
+PLONVAR_INLINE __m128 onePolePair(__m128& s, __m128 x, __m128 a)
 {
-    float* l;
-    float* r;
-    uint32_t mask;
-    uint32_t writeIndex;
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(x, s), a));
+    return s;
+}
 
-    RingPair(DelayLine& left, DelayLine& right)
-        : l(left.buffer.data())
-        , r(right.buffer.data())
-        , mask(left.mask)
-        , writeIndex(left.writeIndex)
-    {
-    }
+// -------------------------------------------------------------------------------------------------------
+// Functions
 
-    void save(DelayLine& left, DelayLine& right) const { left.writeIndex = right.writeIndex = writeIndex; }
-
-    void push(__m128 x)
-    {
-        const uint32_t at = writeIndex & mask;
-        l[at] = leftOf(x);
-        r[at] = rightOf(x);
-        ++writeIndex;
-    }
-
-    // The left line nl pushes back and the right line nr pushes back.
-    __m128 tap(uint32_t nl, uint32_t nr) const
-    {
-        return pairOf(l[(writeIndex - nl) & mask], r[(writeIndex - nr) & mask]);
-    }
-
-    // Both lines read d back, as readRingFractional does.
-    __m128 readFractional(float d) const
-    {
-        const float limited = std::min(d, static_cast<float>(mask - 2));
-        uint32_t i = 1;
-        float f = 0.0f;
-        if (limited > 1.0f)
-        {
-            i = static_cast<uint32_t>(limited);
-            f = limited - static_cast<float>(i);
-        }
-        const uint32_t ia = (writeIndex - i) & mask;
-        const uint32_t ib = (writeIndex - i - 1) & mask;
-        const __m128 a = pairOf(l[ia], r[ia]);
-        const __m128 b = pairOf(l[ib], r[ib]);
-        return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), splat(f)));
-    }
-
-    float readLeft(float d) const { return readRingFractional(l, mask, writeIndex, d); }
-    float readRight(float d) const { return readRingFractional(r, mask, writeIndex, d); }
-};
-
-// Two allpasses of one length with delays of their own, run together.
-struct AllpassPair
+// sin of four arguments between 0 and a few tens of radians: reduction by pi in three parts, then an odd
+// Taylor polynomial of degree 11 (error below 1e-7).
+PLONVAR_INLINE __m128 sin4(__m128 x)
 {
-    float* l;
-    float* r;
-    uint32_t mask;
-    uint32_t writeIndex;
-    uint32_t delayL, delayR;
+    const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.31830987f)));
+    const __m128 kf = _mm_cvtepi32_ps(k);
+    __m128 r = _mm_sub_ps(x, _mm_mul_ps(kf, _mm_set1_ps(3.140625f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(kf, _mm_set1_ps(0.0009677410125732422f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(kf, _mm_set1_ps(-8.742277657347586e-08f)));
+    const __m128 r2 = _mm_mul_ps(r, r);
+    __m128 p = _mm_set1_ps(-2.5052108e-08f);
+    p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(2.7557319e-06f));
+    p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(-1.9841270e-04f));
+    p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(8.3333333e-03f));
+    p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(-1.6666667e-01f));
+    p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(1.0f));
+    const __m128 sign = _mm_castsi128_ps(_mm_slli_epi32(k, 31));
+    return _mm_xor_ps(_mm_mul_ps(r, p), sign);
+}
 
-    AllpassPair(AllpassLine& left, AllpassLine& right)
-        : l(left.buffer.data())
-        , r(right.buffer.data())
-        , mask(left.mask)
-        , writeIndex(left.writeIndex)
-        , delayL(static_cast<uint32_t>(left.delay))
-        , delayR(static_cast<uint32_t>(right.delay))
-    {
-    }
-
-    void save(AllpassLine& left, AllpassLine& right) const
-    {
-        left.writeIndex = right.writeIndex = writeIndex;
-    }
-
-    __m128 process(__m128 x, __m128 g)
-    {
-        const __m128 d = pairOf(l[(writeIndex - delayL) & mask], r[(writeIndex - delayR) & mask]);
-        const __m128 v = _mm_add_ps(x, _mm_mul_ps(g, d));
-        const uint32_t at = writeIndex & mask;
-        l[at] = leftOf(v);
-        r[at] = rightOf(v);
-        ++writeIndex;
-        return _mm_sub_ps(d, _mm_mul_ps(g, v));
-    }
-};
-
-// Constant-power pan of a pair: for p >= 0 (left far) the pair becomes ((c n) L, (R + s L) n); for
-// p < 0 the mirror image. Kept while |p| stays the same.
-struct PairPanLaw
+// exp(y) near zero for four values; values too far from zero for the series go to the standard library.
+PLONVAR_INLINE __m128 expNearZero4(__m128 y)
 {
-    float a = std::numeric_limits<float>::quiet_NaN();
-    __m128 farMix, farGain, nearMixL, nearGainL;
-
-    void update(float magnitude)
+    if (_mm_movemask_ps(_mm_cmplt_ps(absolute(y), _mm_set1_ps(0.05f))) != 0xF)
     {
-        if (magnitude == a)
-            return;
-        a = magnitude;
-        const PanLaw law = panLaw(magnitude);
-        const float cn = law.c * law.n;
-        farMix = pairOf(0.0f, law.s); // p >= 0: the right lane takes s times the left
-        farGain = pairOf(cn, law.n);
-        nearMixL = pairOf(law.s, 0.0f); // p < 0: the left lane takes s times the right
-        nearGainL = pairOf(law.n, cn);
+        alignas(16) float v[kQuadFrames];
+        _mm_store_ps(v, y);
+        for (float& x : v)
+            x = std::exp(x);
+        return _mm_load_ps(v);
     }
-
-    __m128 apply(float p, __m128 x) const
-    {
-        if (p >= 0.0f)
-        {
-            const __m128 left = _mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 0, 0, 0));
-            return _mm_mul_ps(_mm_add_ps(x, _mm_mul_ps(farMix, left)), farGain);
-        }
-        const __m128 right = _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1));
-        return _mm_mul_ps(_mm_add_ps(x, _mm_mul_ps(nearMixL, right)), nearGainL);
-    }
-};
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 p = _mm_add_ps(one, _mm_mul_ps(y, _mm_set1_ps(0.25f)));
+    p = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(y, _mm_set1_ps(1.0f / 3.0f)), p));
+    p = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(y, _mm_set1_ps(0.5f)), p));
+    return _mm_add_ps(one, _mm_mul_ps(y, p));
+}
 
 } // namespace plonvar
 

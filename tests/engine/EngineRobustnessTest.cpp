@@ -33,48 +33,72 @@ void busySettings(SpatialEngine& e)
     e.params[kParamFarAwayDecay] = 8.0f;
 }
 
-// A schedule of parameter moves between calls, the same for every engine it is applied to.
-void moveParameters(SpatialEngine& e, size_t call)
+// A schedule of parameter moves between calls, the same for every engine it is applied to: move k is made
+// before the first call that starts at or after kMoveAt48k[k] frames at 48 kHz, scaled to the rate.
+constexpr size_t kMoveCount = 4;
+constexpr size_t kMoveAt48k[kMoveCount] = {10240, 51200, 102400, 153600};
+
+void moveParameters(SpatialEngine& e, size_t move)
 {
-    switch (call)
+    switch (move)
     {
-    case 40:
+    case 0:
         e.params[kParamFarAwaySize] = 20.0f; // the size scale glides for a while
         e.params[kParamClosePan] = 60.0f;
         break;
-    case 200:
+    case 1:
         e.params[kParamFarTime] = 90.0f;
         e.params[kParamFarAwayPan] = 100.0f;
         e.params[kParamPlonvar] = -50.0f;
         break;
-    case 400:
+    case 2:
         e.params[kParamClosePresence] = -4.0f;
         e.params[kParamFarAwayDecay] = 0.3f;
         e.params[kParamOutput] = -3.0f;
         break;
-    case 600:
+    default:
         e.params[kParamFarAwayFade] = 90.0f;
         e.params[kParamFarPan] = -100.0f;
-        break;
-    default:
         break;
     }
 }
 
-Stereo runWithMoves(ProcessFunction process, const Stereo& in)
+Stereo runWithMoves(ProcessFunction process, const Stereo& in, double rate = kRate, uint32_t block = 256)
 {
     const DenormalsOff denormalsOff;
-    const auto engine = makeEngine(kRate, busySettings);
+    const auto engine = makeEngine(rate, busySettings);
     Stereo out(in.size());
-    size_t call = 0;
-    for (size_t pos = 0; pos < in.size(); pos += 256, ++call)
+    size_t move = 0;
+    for (size_t pos = 0; pos < in.size(); pos += block)
     {
-        moveParameters(*engine, call);
+        while (move < kMoveCount
+               && static_cast<double>(pos) >= static_cast<double>(kMoveAt48k[move]) * rate / kRate)
+            moveParameters(*engine, move++);
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, in.size() - pos));
         const float* const inputs[2] = {in.l.data() + pos, in.r.data() + pos};
         float* const outputs[2] = {out.l.data() + pos, out.r.data() + pos};
-        process(*engine, inputs, outputs, 256);
+        process(*engine, inputs, outputs, n);
     }
     return out;
+}
+
+// The largest difference between the two forms' outputs, and the reference form's peak.
+struct FormsDifference
+{
+    float worst = 0.0f;
+    float peak = 0.0f;
+};
+
+FormsDifference compareForms(const Stereo& in, double rate = kRate, uint32_t block = 256)
+{
+    const Stereo reference = runWithMoves(processEngineReference, in, rate, block);
+    const Stereo fast = runWithMoves(processEngine, in, rate, block);
+    FormsDifference d;
+    d.peak = std::max(peakOf(reference.l), peakOf(reference.r));
+    for (size_t i = 0; i < in.size(); ++i)
+        d.worst = std::max(
+            d.worst, std::max(std::fabs(fast.l[i] - reference.l[i]), std::fabs(fast.r[i] - reference.r[i])));
+    return d;
 }
 
 } // namespace
@@ -82,19 +106,38 @@ Stereo runWithMoves(ProcessFunction process, const Stereo& in)
 TEST(EngineForms, FastFormStaysWithin1e5OfThePeakOfTheReferenceForm)
 {
     const Stereo in = noise(256 * 1125, 0.5f, 11); // 6 s
-    const Stereo reference = runWithMoves(processEngineReference, in);
-    const Stereo fast = runWithMoves(processEngine, in);
-
-    const float peak = std::max(peakOf(reference.l), peakOf(reference.r));
-    float worst = 0.0f;
-    for (size_t i = 0; i < in.size(); ++i)
-        worst = std::max(
-            worst, std::max(std::fabs(fast.l[i] - reference.l[i]), std::fabs(fast.r[i] - reference.r[i])));
-    EXPECT_GT(peak, 0.1f);
-    RecordProperty("largest_difference", std::to_string(worst));
-    RecordProperty("peak", std::to_string(peak));
-    EXPECT_LE(worst, 1e-5f * peak) << "largest difference " << worst << " at peak " << peak;
+    const FormsDifference d = compareForms(in);
+    EXPECT_GT(d.peak, 0.1f);
+    RecordProperty("largest_difference", std::to_string(d.worst));
+    RecordProperty("peak", std::to_string(d.peak));
+    EXPECT_LE(d.worst, 1e-5f * d.peak) << "largest difference " << d.worst << " at peak " << d.peak;
 }
+
+// Low rates, where some of the fast form's sub-blocks run frame by frame because their delays are too
+// short, high rates, and host blocks that leave sub-blocks shorter than 16 frames.
+struct FormsCase
+{
+    double rate;
+    uint32_t block;
+};
+
+class EngineFormsAt : public ::testing::TestWithParam<FormsCase>
+{
+};
+
+TEST_P(EngineFormsAt, FastFormStaysWithin1e5OfThePeakOfTheReferenceForm)
+{
+    const FormsCase c = GetParam();
+    const Stereo in = noise(static_cast<size_t>(4.0 * c.rate), 0.5f, 12);
+    const FormsDifference d = compareForms(in, c.rate, c.block);
+    EXPECT_GT(d.peak, 0.1f);
+    EXPECT_LE(d.worst, 1e-5f * d.peak) << "largest difference " << d.worst << " at peak " << d.peak;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, EngineFormsAt,
+                         ::testing::Values(FormsCase {2000.0, 256}, FormsCase {8000.0, 64},
+                                           FormsCase {44100.0, 100}, FormsCase {96000.0, 256},
+                                           FormsCase {192000.0, 512}));
 
 namespace
 {

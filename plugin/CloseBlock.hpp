@@ -1,0 +1,115 @@
+// The Close stage over a whole sub-block: punch, proximity shelf, presence bell and drive.
+#pragma once
+
+#include "StereoPairs.hpp"
+
+#ifdef PLONVAR_STEREO_CHAIN
+
+namespace plonvar
+{
+
+// The punch gain for four frames whose fast envelope leads the slow one: 24 log10(q) dB times the punch
+// is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q from its atanh series and the exponential from
+// its Taylor series (both to better than 1e-6), up to the 9 dB limit at q = 10^0.375. Frames whose fast
+// envelope does not lead get exactly 1.
+PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, const CloseConstants& k)
+{
+    const __m128 one = splat(1.0f);
+    const __m128 tiny = splat(1e-7f);
+    const __m128 q = _mm_div_ps(_mm_add_ps(fast, tiny), _mm_add_ps(slow, tiny));
+    const __m128 z = _mm_div_ps(_mm_sub_ps(q, one), _mm_add_ps(q, one));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    const float atanhTerms[] = {1.0f / 11.0f, 1.0f / 9.0f, 1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f};
+    __m128 series = splat(1.0f / 13.0f);
+    for (float term : atanhTerms)
+        series = _mm_add_ps(_mm_mul_ps(series, z2), splat(term));
+    const __m128 y = _mm_mul_ps(_mm_mul_ps(splat(1.2f * k.punch * 2.0f), z), series);
+
+    const float expTerms[] = {1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
+                              1.0f / 24.0f,     1.0f / 6.0f,     0.5f,           1.0f,          1.0f};
+    __m128 e = splat(1.0f / 3628800.0f);
+    for (float term : expTerms)
+        e = _mm_add_ps(_mm_mul_ps(e, y), splat(term));
+
+    const __m128 full = _mm_cmpnlt_ps(q, splat(2.3713737f));
+    const __m128 gain = _mm_or_ps(_mm_and_ps(full, splat(k.fullPunchGain)), _mm_andnot_ps(full, e));
+    const __m128 leads = _mm_cmpgt_ps(fast, slow);
+    return _mm_or_ps(_mm_and_ps(leads, gain), _mm_andnot_ps(leads, one));
+}
+
+struct CloseStageBlock
+{
+    SpatialEngine& engine;
+    const CloseConstants& k;
+    const PairSvf shelfFilter, bellFilter;
+
+    CloseStageBlock(SpatialEngine& e, const CallContext& ctx)
+        : engine(e)
+        , k(ctx.close)
+        , shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains)
+        , bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains)
+    {
+    }
+
+    bool fits() const { return true; }
+
+    // The envelopes follow max(|L|, |R|) frame by frame; the gains of all frames follow from them.
+    void punch(StereoBlock& x)
+    {
+        FrameSeries fast;
+        FrameSeries slow;
+        FrameSeries level;
+        forEachQuad([&](uint32_t q)
+                    { setQuad(level, q, maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)))); });
+        float fastEnvelope = engine.punchFast;
+        float slowEnvelope = engine.punchSlow;
+        for (uint32_t j = 0; j < kControlRateFrames; ++j)
+        {
+            followEnvelope(fastEnvelope, level[j], engine.punchFastAttack, engine.punchRelease);
+            followEnvelope(slowEnvelope, level[j], engine.punchSlowAttack, engine.punchRelease);
+            fast[j] = fastEnvelope;
+            slow[j] = slowEnvelope;
+        }
+        engine.punchFast = fastEnvelope;
+        engine.punchSlow = slowEnvelope;
+
+        if (!(k.punch > 0.0f))
+            return;
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 gain = punchGains4(quad(fast, q), quad(slow, q), k);
+                setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), gain));
+                setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), gain));
+            });
+    }
+
+    void beforeAir(StereoBlock& x)
+    {
+        punch(x);
+
+        PairSvfState shelf(engine.closeShelfL, engine.closeShelfR);
+        PairSvfState bell(engine.closeBellL, engine.closeBellR);
+        forEachPair(x,
+                    [&](uint32_t, __m128 pair)
+                    { return svfPairTick(bellFilter, bell, svfPairTick(shelfFilter, shelf, pair)); });
+        shelf.save(engine.closeShelfL, engine.closeShelfR);
+        bell.save(engine.closeBellL, engine.closeBellR);
+
+        if (k.wet > 0.0f)
+        {
+            for (uint32_t j = 0; j < kControlRateFrames; ++j)
+            {
+                x.l[j] = drive(x.l[j], k);
+                x.r[j] = drive(x.r[j], k);
+            }
+        }
+    }
+
+    void afterShadow(StereoBlock&, const StereoBlock&, const FrameSeries&) { }
+    void save(SpatialEngine&) const { }
+};
+
+} // namespace plonvar
+
+#endif

@@ -1,0 +1,289 @@
+// The Far Away card's reverb and thin high-pass over a whole sub-block. The network reads all sixteen
+// frames of each line first, runs the damping of the eight lines frame by frame, two groups of four lines
+// to a pair of registers, and then forms the feedback and the output of four frames at a time.
+#pragma once
+
+#include "BlockLines.hpp"
+
+#ifdef PLONVAR_STEREO_CHAIN
+
+namespace plonvar
+{
+
+// The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
+// The line reads are sensitive to the last bit of a length, so the length must be the reference's own:
+// sin4 is within 2.3e-7 of the sine for arguments from 0 to 16 and the standard library's sinf within an
+// ulp, and the rounded length grows with the sine, so where the lengths for the sine less and plus that
+// margin round alike, that is the reference's length; elsewhere std::sin decides.
+PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 argument, float depth)
+{
+    constexpr float kSineMargin = 3.5e-7f;
+    const __m128 s = sin4(argument);
+    const __m128 d = splat(depth);
+    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(s, splat(kSineMargin)), d));
+    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_add_ps(s, splat(kSineMargin)), d));
+    const int sure = _mm_movemask_ps(_mm_cmpeq_ps(low, high));
+    if (sure == 0xF)
+        return low;
+
+    alignas(16) float lengths[kQuadFrames];
+    alignas(16) float bases[kQuadFrames];
+    alignas(16) float arguments[kQuadFrames];
+    _mm_store_ps(lengths, low);
+    _mm_store_ps(bases, base);
+    _mm_store_ps(arguments, argument);
+    for (uint32_t k = 0; k < kQuadFrames; ++k)
+    {
+        if (!(sure & (1 << k)))
+            lengths[k] = bases[k] + std::sin(arguments[k]) * depth;
+    }
+    return _mm_load_ps(lengths);
+}
+
+struct FarAwayReverbBlock
+{
+    SpatialEngine& engine;
+    CardState& card;
+    const FarAwayConstants& k;
+    ReverbLineCache& cache;
+    const PairSvf highPass;
+    Smoother reverbLevel, preDelay, sizeScale;
+    FrameSeries level, delay, size;
+    float lfoPhase;
+    FrameSeries phase;
+    FrameSeries lengths[kReverbLineCount];
+    FrameSeries gains[kReverbLineCount];
+
+    FarAwayReverbBlock(SpatialEngine& e, CallContext& ctx)
+        : engine(e)
+        , card(e.cards[static_cast<int32_t>(Card::FarAway)])
+        , k(ctx.farAway)
+        , cache(ctx.reverbCache)
+        , highPass(card.highPass, ctx.highPassGains)
+        , reverbLevel(e.reverbLevel)
+        , preDelay(e.preDelay)
+        , sizeScale(e.sizeScale)
+        , lfoPhase(e.lfoPhase)
+    {
+        glideSeries(reverbLevel, e.reverbLevelTarget, level);
+        glideSeries(preDelay, e.preDelayTarget, delay);
+        const bool sizeAtRest = atRest(sizeScale, e.sizeScaleTarget);
+        glideSeries(sizeScale, e.sizeScaleTarget, size);
+        for (uint32_t j = 0; j < kControlRateFrames; ++j)
+        {
+            advanceModulation(lfoPhase, k);
+            phase[j] = lfoPhase;
+        }
+        if (sizeAtRest)
+            restingLines();
+        else
+            glidingLines();
+    }
+
+    // The pre-delay is read after its push, the network lines before theirs; line 0 is the shortest.
+    bool fits() const
+    {
+        bool diffusersFit = true;
+        for (const AllpassLine& diffuser : engine.reverbDiffusers)
+            diffusersFit = diffusersFit && fitsAllpassBlock(diffuser);
+        return fitsReadAfterPush(largestOf(delay), engine.preDelayL.mask) && diffusersFit
+            && fitsReadBeforePush(smallestOf(lengths[0]));
+    }
+
+    // The phase of line i's modulation (0 to 3) for four frames, as modulationArgument gives it.
+    __m128 modulationArgument4(int32_t i, uint32_t q) const
+    {
+        const float fi = static_cast<float>(i);
+        return _mm_add_ps(_mm_mul_ps(splat(1.0f + 0.31f * fi), quad(phase, q)), splat(fi));
+    }
+
+    // With the size at rest the lengths before modulation and their gains come from the cache; a modulated
+    // line's gain is its resting gain times the small exponential of its modulation.
+    void restingLines()
+    {
+        refreshLineCache(cache, k, size[0]);
+        const __m128 decayRate = splat(k.decayRate);
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        {
+            const __m128 base = splat(cache.baseLengths[i]);
+            const __m128 baseGain = splat(cache.baseGains[i]);
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    if (i >= kModulatedLineCount)
+                    {
+                        setQuad(lengths[i], q, base);
+                        setQuad(gains[i], q, baseGain);
+                        return;
+                    }
+                    const __m128 length = modulatedLength4(base, modulationArgument4(i, q), k.modDepth);
+                    const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
+                    const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
+                    setQuad(lengths[i], q, length);
+                    setQuad(gains[i], q, _mm_mul_ps(baseGain, expNearZero4(exponent)));
+                });
+        }
+    }
+
+    // While the size glides every length and gain follows it frame by frame.
+    void glidingLines()
+    {
+        const __m128 samplesPerMs = splat(0.001f * k.rate);
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        {
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    __m128 length
+                        = _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q)));
+                    if (i < kModulatedLineCount)
+                        length = modulatedLength4(length, modulationArgument4(i, q), k.modDepth);
+                    setQuad(lengths[i], q, length);
+                });
+            for (uint32_t j = 0; j < kControlRateFrames; ++j)
+                gains[i][j] = reverbDecayGain(k.decayRate, lengths[i][j]);
+        }
+    }
+
+    // Pre-delay by the distance, then two allpasses per side.
+    void input(const StereoBlock& width, StereoBlock& d)
+    {
+        pushBlock(engine.preDelayL, width.l);
+        pushBlock(engine.preDelayR, width.r);
+        const BlockRead plan = planRead(engine.preDelayL.mask, firstReadAfterPush(engine.preDelayL), delay);
+        readAfterPush(engine.preDelayL, plan, d.l);
+        readAfterPush(engine.preDelayR, plan, d.r);
+        AllpassLine* diffusers = engine.reverbDiffusers;
+        allpassBlock(diffusers[0], kReverbDiffusion, d.l);
+        allpassBlock(diffusers[1], kReverbDiffusion, d.l);
+        allpassBlock(diffusers[2], kReverbDiffusion, d.r);
+        allpassBlock(diffusers[3], kReverbDiffusion, d.r);
+    }
+
+    // Each line's output of every frame times its decay gain.
+    void readLines(FrameSeries* weighted) const
+    {
+        const uint32_t mask = engine.reverbLines[0].mask;
+        const uint32_t w = engine.reverbLines[0].writeIndex;
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        {
+            FrameSeries y;
+            readPlanned(planRead(mask, w, lengths[i]), engine.reverbLines[i].buffer.data(), mask, w, y);
+            forEachQuad([&](uint32_t q)
+                        { setQuad(weighted[i], q, _mm_mul_ps(quad(y, q), quad(gains[i], q))); });
+        }
+    }
+
+    // The damping of every line, frame after frame: damp += (y g - damp) cD.
+    void damp(FrameSeries* s) const
+    {
+        __m128 low = _mm_loadu_ps(engine.reverbDamp);
+        __m128 high = _mm_loadu_ps(engine.reverbDamp + 4);
+        const __m128 coef = splat(k.dampCoef);
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                __m128 a0 = quad(s[0], q), a1 = quad(s[1], q), a2 = quad(s[2], q), a3 = quad(s[3], q);
+                __m128 b0 = quad(s[4], q), b1 = quad(s[5], q), b2 = quad(s[6], q), b3 = quad(s[7], q);
+                _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // now one frame of lines 0-3 each
+                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+                __m128* frames[2][kQuadFrames] = {{&a0, &a1, &a2, &a3}, {&b0, &b1, &b2, &b3}};
+                for (uint32_t f = 0; f < kQuadFrames; ++f)
+                {
+                    low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(*frames[0][f], low), coef));
+                    high = _mm_add_ps(high, _mm_mul_ps(_mm_sub_ps(*frames[1][f], high), coef));
+                    *frames[0][f] = low;
+                    *frames[1][f] = high;
+                }
+                _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // back to four frames of each line
+                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+                setQuad(s[0], q, a0);
+                setQuad(s[1], q, a1);
+                setQuad(s[2], q, a2);
+                setQuad(s[3], q, a3);
+                setQuad(s[4], q, b0);
+                setQuad(s[5], q, b1);
+                setQuad(s[6], q, b2);
+                setQuad(s[7], q, b3);
+            });
+        _mm_storeu_ps(engine.reverbDamp, low);
+        _mm_storeu_ps(engine.reverbDamp + 4, high);
+    }
+
+    // Householder feedback into the lines and the output matrix, four frames at a time.
+    void feedBackAndMix(const FrameSeries* s, const StereoBlock& d, StereoBlock& wet)
+    {
+        FrameSeries pushed[kReverbLineCount];
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                __m128 v[kReverbLineCount];
+                __m128 sum = _mm_setzero_ps();
+                for (int32_t i = 0; i < kReverbLineCount; ++i)
+                {
+                    v[i] = quad(s[i], q);
+                    sum = _mm_add_ps(sum, v[i]);
+                }
+                const __m128 inL = _mm_mul_ps(splat(0.5f), quad(d.l, q));
+                const __m128 inR = _mm_mul_ps(splat(0.5f), quad(d.r, q));
+                const __m128 feedback = _mm_mul_ps(splat(0.25f), sum);
+                for (int32_t i = 0; i < kReverbLineCount; ++i)
+                    setQuad(pushed[i], q, _mm_sub_ps(_mm_add_ps(v[i], i % 2 == 0 ? inL : inR), feedback));
+
+                const __m128 left = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(v[0], v[1]), v[4]), v[6]),
+                                               _mm_add_ps(_mm_add_ps(_mm_add_ps(v[2], v[3]), v[5]), v[7]));
+                const __m128 right = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(v[0], v[2]), v[5]), v[6]),
+                                                _mm_add_ps(_mm_add_ps(_mm_add_ps(v[1], v[3]), v[4]), v[7]));
+                setQuad(wet.l, q,
+                        _mm_add_ps(_mm_mul_ps(left, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.l, q))));
+                setQuad(wet.r, q,
+                        _mm_add_ps(_mm_mul_ps(right, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.r, q))));
+            });
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+            pushBlock(engine.reverbLines[i], pushed[i]);
+    }
+
+    void beforeAir(StereoBlock&) { }
+
+    void afterShadow(StereoBlock& x, const StereoBlock& width, const FrameSeries& pan)
+    {
+        StereoBlock d;
+        input(width, d);
+
+        FrameSeries s[kReverbLineCount];
+        readLines(s);
+        damp(s);
+        StereoBlock wet;
+        feedBackAndMix(s, d, wet);
+
+        // The reverb level, and a constant-power pan over half the width.
+        const __m128 half = splat(0.5f);
+        const __m128 one = splat(1.0f);
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 gain = _mm_mul_ps(splat(0.70710677f), quad(level, q));
+                const __m128 p = _mm_mul_ps(quad(pan, q), half);
+                const __m128 panL = _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
+                const __m128 panR = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
+                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(_mm_mul_ps(quad(wet.l, q), gain), panL)));
+                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
+            });
+
+        PairSvfState highPassState(card.highPassL, card.highPassR);
+        forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairTick(highPass, highPassState, pair); });
+        highPassState.save(card.highPassL, card.highPassR);
+    }
+
+    void save(SpatialEngine& e) const
+    {
+        e.reverbLevel = reverbLevel;
+        e.preDelay = preDelay;
+        e.sizeScale = sizeScale;
+        e.lfoPhase = lfoPhase;
+    }
+};
+
+} // namespace plonvar
+
+#endif

@@ -4,7 +4,8 @@
 #   2. the Windows modules and tests under wine;
 #   3. the native suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. the CLAP and VST3 host tests under valgrind's memcheck;
-#   5. every fuzz program for a bounded time (PLONVAR_FUZZ_SECONDS, 60 by default) from its corpus.
+#   5. sixteen instances on threads of their own under ThreadSanitizer;
+#   6. every fuzz program for a bounded time (PLONVAR_FUZZ_SECONDS, 60 by default) from its corpus.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -35,6 +36,14 @@ for program in hosts_clap_tests hosts_vst3_tests; do
     valgrind --quiet --error-exitcode=99 --track-origins=yes --leak-check=no \
         "build/tests/hosts/$program" --gtest_brief=1
 done
+
+echo "== instances on many threads under ThreadSanitizer"
+tsan="-fsanitize=thread"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPLONVAR_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
+    -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" -DCMAKE_MODULE_LINKER_FLAGS="$tsan"
+cmake --build build-tsan -j "$JOBS" --target robustness_lifecycle_tests
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/robustness/robustness_lifecycle_tests --gtest_brief=1
 
 echo "== fuzzing, $FUZZ_SECONDS s each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -354,7 +354,6 @@ template<class Form, int32_t kCard> void runCardOf(SpatialEngine& engine, CallCo
 // Input and output stage
 
 // The glides of output gain, mix and thru, the dry thru path into the wet sums, and the input peaks.
-template<bool kResting>
 void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL,
                      const float* inR)
 {
@@ -363,9 +362,9 @@ void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, cons
     Smoother thru = engine.thru;
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
-        sb.outputGain[j] = glide<kResting>(outputGain, ctx.outputGainTarget);
-        sb.mix[j] = glide<kResting>(mix, ctx.mixTarget);
-        const float t = glide<kResting>(thru, engine.thruTarget);
+        sb.outputGain[j] = outputGain.step(ctx.outputGainTarget);
+        sb.mix[j] = mix.step(ctx.mixTarget);
+        const float t = thru.step(engine.thruTarget);
 
         sb.in.l[j] = inL[j];
         sb.in.r[j] = inR[j];
@@ -380,15 +379,17 @@ void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, cons
     engine.thru = thru;
 }
 
-// The fast form runs the sub-block on the glides' values when all three are at rest.
 template<class Form>
 void takeInput(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL, const float* inR)
 {
-    if (Form::kFast && atRest(engine.outputGain, ctx.outputGainTarget) && atRest(engine.mix, ctx.mixTarget)
-        && atRest(engine.thru, engine.thruTarget))
-        takeInputFrames<true>(engine, ctx, sb, inL, inR);
-    else
-        takeInputFrames<false>(engine, ctx, sb, inL, inR);
+#ifdef PLONVAR_STEREO_CHAIN
+    if (Form::kFast && sb.frames == kControlRateFrames)
+    {
+        takeInputBlock(engine, ctx, sb, inL, inR);
+        return;
+    }
+#endif
+    takeInputFrames(engine, ctx, sb, inL, inR);
 }
 
 // Limits to +-8; a value that is not a number becomes silence.
@@ -417,6 +418,18 @@ void writeOutput(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
     }
 }
 
+template<class Form> void writeOutputOf(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
+{
+#ifdef PLONVAR_STEREO_CHAIN
+    if (Form::kFast && sb.frames == kControlRateFrames)
+    {
+        writeOutputBlock(ctx, sb, outL, outR);
+        return;
+    }
+#endif
+    writeOutput(ctx, sb, outL, outR);
+}
+
 template<class Form>
 void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inputs[2],
                  float* const outputs[2], uint32_t start, uint32_t frames)
@@ -427,7 +440,7 @@ void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inp
     runCardOf<Form, kClose>(engine, ctx, sb);
     runCardOf<Form, kFar>(engine, ctx, sb);
     runCardOf<Form, kFarAway>(engine, ctx, sb);
-    writeOutput(ctx, sb, outputs[0] + start, outputs[1] + start);
+    writeOutputOf<Form>(ctx, sb, outputs[0] + start, outputs[1] + start);
 }
 
 // -------------------------------------------------------------------------------------------------------

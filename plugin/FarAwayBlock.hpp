@@ -103,24 +103,28 @@ struct FarAwayReverbBlock
     {
         refreshLineCache(cache, k, size[0]);
         const __m128 decayRate = splat(k.decayRate);
+        // The modulation reaches 0.4 ms each way (a little more with rounding): at the shortest decay its
+        // exponent stays within 0.01, but parameters beyond their ranges could take it further.
+        const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.05f;
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
             const __m128 baseGain = splat(cache.baseGains[i]);
+            if (i >= kModulatedLineCount)
+            {
+                fill(lengths[i], cache.baseLengths[i]);
+                fill(gains[i], cache.baseGains[i]);
+                continue;
+            }
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    if (i >= kModulatedLineCount)
-                    {
-                        setQuad(lengths[i], q, base);
-                        setQuad(gains[i], q, baseGain);
-                        return;
-                    }
                     const __m128 length = modulatedLength4(base, modulationArgument4(i, q), k.modDepth);
                     const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
                     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
+                    const __m128 factor = seriesHolds ? expSeries4(exponent) : expNearZero4(exponent);
                     setQuad(lengths[i], q, length);
-                    setQuad(gains[i], q, _mm_mul_ps(baseGain, expNearZero4(exponent)));
+                    setQuad(gains[i], q, _mm_mul_ps(baseGain, factor));
                 });
         }
     }
@@ -210,9 +214,14 @@ struct FarAwayReverbBlock
         _mm_storeu_ps(engine.reverbDamp + 4, high);
     }
 
-    // Householder feedback into the lines and the output matrix, four frames at a time.
+    // Householder feedback into the lines and the output matrix, four frames at a time. The lines share
+    // their length and write counter.
     void feedBackAndMix(const FrameSeries* s, const StereoBlock& d, StereoBlock& wet)
     {
+        const uint32_t mask = engine.reverbLines[0].mask;
+        const uint32_t w = engine.reverbLines[0].writeIndex;
+        const uint32_t at = w & mask;
+        const bool onePiece = inOnePiece(at, kControlRateFrames, mask);
         FrameSeries pushed[kReverbLineCount];
         forEachQuad(
             [&](uint32_t q)
@@ -228,7 +237,13 @@ struct FarAwayReverbBlock
                 const __m128 inR = _mm_mul_ps(splat(0.5f), quad(d.r, q));
                 const __m128 feedback = _mm_mul_ps(splat(0.25f), sum);
                 for (int32_t i = 0; i < kReverbLineCount; ++i)
-                    setQuad(pushed[i], q, _mm_sub_ps(_mm_add_ps(v[i], i % 2 == 0 ? inL : inR), feedback));
+                {
+                    const __m128 x = _mm_sub_ps(_mm_add_ps(v[i], i % 2 == 0 ? inL : inR), feedback);
+                    if (onePiece)
+                        _mm_storeu_ps(engine.reverbLines[i].buffer.data() + at + q, x);
+                    else
+                        setQuad(pushed[i], q, x);
+                }
 
                 const __m128 left = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(v[0], v[1]), v[4]), v[6]),
                                                _mm_add_ps(_mm_add_ps(_mm_add_ps(v[2], v[3]), v[5]), v[7]));
@@ -239,8 +254,12 @@ struct FarAwayReverbBlock
                 setQuad(wet.r, q,
                         _mm_add_ps(_mm_mul_ps(right, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.r, q))));
             });
-        for (int32_t i = 0; i < kReverbLineCount; ++i)
-            pushBlock(engine.reverbLines[i], pushed[i]);
+        for (DelayLine& line : engine.reverbLines)
+        {
+            if (!onePiece)
+                storeBlock(line.buffer.data(), mask, w, pushed[&line - engine.reverbLines]);
+            line.writeIndex += kControlRateFrames;
+        }
     }
 
     void beforeAir(StereoBlock&) { }

@@ -86,8 +86,20 @@ enum class FarSide
     Changing,
 };
 
-inline FarSide farSide(const FrameSeries& p)
+inline FarSide farSide(float p)
 {
+    if (p > 0.0f)
+        return FarSide::Left;
+    if (p < 0.0f)
+        return FarSide::Right;
+    return p == 0.0f ? FarSide::None : FarSide::Changing;
+}
+
+inline FarSide farSide(const CardGlides& g)
+{
+    if (g.panAtRest)
+        return farSide(g.p[0]);
+    const FrameSeries& p = g.p;
     int above = 0;
     int below = 0;
     int centre = 0;
@@ -259,7 +271,7 @@ template<int32_t kCard> bool runCardBlock(SpatialEngine& engine, CallContext& ct
         return false;
 
     CardGlides glides(card, ctx.rate);
-    const FarSide side = farSide(glides.p);
+    const FarSide side = farSide(glides);
     if (side == FarSide::Changing
         || (side != FarSide::None && !fitsReadAfterPush(largestOf(glides.itdSamples) + 1.0f, card.itdL.mask)))
         return false;
@@ -282,6 +294,69 @@ template<int32_t kCard> bool runCardBlock(SpatialEngine& engine, CallContext& ct
     glides.save(card);
     effect.save(engine);
     return true;
+}
+
+// -------------------------------------------------------------------------------------------------------
+// The input and output stage over a sub-block
+
+// The glides of output gain, mix and thru, the dry input into the wet sums at the thru gain, and the
+// input peaks.
+inline void takeInputBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, const float* inL,
+                           const float* inR)
+{
+    glideSeries(engine.outputGain, ctx.outputGainTarget, sb.outputGain);
+    glideSeries(engine.mix, ctx.mixTarget, sb.mix);
+    FrameSeries thru;
+    glideSeries(engine.thru, engine.thruTarget, thru);
+
+    __m128 peakL = splat(ctx.peaks.inL);
+    __m128 peakR = splat(ctx.peaks.inR);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 l = _mm_loadu_ps(inL + q);
+            const __m128 r = _mm_loadu_ps(inR + q);
+            setQuad(sb.in.l, q, l);
+            setQuad(sb.in.r, q, r);
+            setQuad(sb.acc.l, q, _mm_mul_ps(l, quad(thru, q)));
+            setQuad(sb.acc.r, q, _mm_mul_ps(r, quad(thru, q)));
+            peakL = maxOf(peakL, absolute(l));
+            peakR = maxOf(peakR, absolute(r));
+            setQuad(sb.inPeak, q, maxOf(absolute(l), absolute(r)));
+        });
+    ctx.peaks.inL = largestLane(peakL);
+    ctx.peaks.inR = largestLane(peakR);
+}
+
+// limitOutput for four values: +-8 at most, and silence for a value that is not a number.
+inline __m128 limitOutput4(__m128 x)
+{
+    const __m128 limited = _mm_min_ps(_mm_max_ps(x, splat(-8.0f)), splat(8.0f));
+    return _mm_and_ps(_mm_cmpord_ps(x, x), limited);
+}
+
+// The wet sums times the output gain, mixed with the dry input and limited.
+inline void writeOutputBlock(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
+{
+    __m128 peakL = splat(ctx.peaks.outL);
+    __m128 peakR = splat(ctx.peaks.outR);
+    const auto mixed = [&](const FrameSeries& acc, const FrameSeries& in, uint32_t q)
+    {
+        const __m128 wet = _mm_sub_ps(_mm_mul_ps(quad(acc, q), quad(sb.outputGain, q)), quad(in, q));
+        return limitOutput4(_mm_add_ps(_mm_mul_ps(wet, quad(sb.mix, q)), quad(in, q)));
+    };
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 l = mixed(sb.acc.l, sb.in.l, q);
+            const __m128 r = mixed(sb.acc.r, sb.in.r, q);
+            _mm_storeu_ps(outL + q, l);
+            _mm_storeu_ps(outR + q, r);
+            peakL = maxOf(peakL, absolute(l));
+            peakR = maxOf(peakR, absolute(r));
+        });
+    ctx.peaks.outL = largestLane(peakL);
+    ctx.peaks.outR = largestLane(peakR);
 }
 
 } // namespace plonvar

@@ -65,62 +65,64 @@ inline void tapBlock(const float* data, uint32_t mask, uint32_t w, uint32_t n, F
 }
 
 // Where the fractional reads of a sub-block fall: frame j reads d[j] back from write position w + j, as
-// readRingFractional does. When every frame has the same whole part and its seventeen samples lie in one
-// piece of the ring, four frames are read at a time.
+// readRingFractional does. When every reach lies between 1 and the length less 3 with one whole part, and
+// the seventeen samples it takes lie in one piece of the ring, four frames are read at a time.
 struct BlockRead
 {
-    FrameSeries limited; // d limited to the length less 3
-    FrameSeries fraction;
+    uint32_t wholePart = 1;
     uint32_t older = 0; // ring index of frame 0's older sample; the newer one follows it
     bool whole = false;
 };
 
 inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d)
 {
+    __m128 shortest = quad(d, 0);
+    __m128 longest = shortest;
+    __m128 unordered = _mm_cmpunord_ps(shortest, shortest);
+    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
+    {
+        shortest = _mm_min_ps(shortest, quad(d, q));
+        longest = _mm_max_ps(longest, quad(d, q));
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(quad(d, q), quad(d, q)));
+    }
+    const float lo = smallestLane(shortest);
+    const float hi = largestLane(longest);
     BlockRead plan;
-    const __m128 limit = splat(static_cast<float>(mask - 2));
-    const float first = std::min(d[0], static_cast<float>(mask - 2));
-    const int32_t wholePart = first > 1.0f ? static_cast<int32_t>(first) : 1;
-    const __m128i expected = _mm_set1_epi32(wholePart);
-    const __m128 wholeAsFloat = splat(static_cast<float>(wholePart));
-    int same = 0xF;
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            const __m128 limited = minOf(quad(d, q), limit);
-            setQuad(plan.limited, q, limited);
-            const __m128 above = _mm_cmpgt_ps(limited, splat(1.0f));
-            const __m128i equal = _mm_cmpeq_epi32(_mm_cvttps_epi32(limited), expected);
-            same &= _mm_movemask_ps(_mm_and_ps(above, _mm_castsi128_ps(equal)));
-            setQuad(plan.fraction, q, _mm_sub_ps(limited, wholeAsFloat));
-        });
-    plan.older = (w - static_cast<uint32_t>(wholePart) - 1) & mask;
-    plan.whole = same == 0xF && inOnePiece(plan.older, kControlRateFrames + 1, mask);
+    if (_mm_movemask_ps(unordered) != 0 || !(lo > 1.0f) || !(hi <= static_cast<float>(mask - 2))
+        || static_cast<uint32_t>(lo) != static_cast<uint32_t>(hi))
+        return plan;
+    plan.wholePart = static_cast<uint32_t>(lo);
+    plan.older = (w - plan.wholePart - 1) & mask;
+    plan.whole = inOnePiece(plan.older, kControlRateFrames + 1, mask);
     return plan;
 }
 
-inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask, uint32_t w, FrameSeries& out)
+inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask, uint32_t w,
+                        const FrameSeries& d, FrameSeries& out)
 {
     if (plan.whole)
     {
         const float* older = data + plan.older;
+        const __m128 wholePart = splat(static_cast<float>(plan.wholePart));
         forEachQuad(
             [&](uint32_t q)
             {
                 const __m128 a = _mm_loadu_ps(older + 1 + q);
                 const __m128 b = _mm_loadu_ps(older + q);
-                setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), quad(plan.fraction, q))));
+                const __m128 f = _mm_sub_ps(quad(d, q), wholePart);
+                setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
             });
         return;
     }
     for (uint32_t j = 0; j < kControlRateFrames; ++j)
-        out[j] = readRingFractional(data, mask, w + j, plan.limited[j]);
+        out[j] = readRingFractional(data, mask, w + j, d[j]);
 }
 
 // Reads of the sub-block's frames before their pushes, the write counter being that of frame 0.
-inline void readBeforePush(const DelayLine& line, const BlockRead& plan, FrameSeries& out)
+inline void readBeforePush(const DelayLine& line, const BlockRead& plan, const FrameSeries& d,
+                           FrameSeries& out)
 {
-    readPlanned(plan, line.buffer.data(), line.mask, line.writeIndex, out);
+    readPlanned(plan, line.buffer.data(), line.mask, line.writeIndex, d, out);
 }
 
 // Reads after the pushes of the sub-block, which has been pushed already.
@@ -129,9 +131,10 @@ inline uint32_t firstReadAfterPush(const DelayLine& line)
     return line.writeIndex - kControlRateFrames + 1;
 }
 
-inline void readAfterPush(const DelayLine& line, const BlockRead& plan, FrameSeries& out)
+inline void readAfterPush(const DelayLine& line, const BlockRead& plan, const FrameSeries& d,
+                          FrameSeries& out)
 {
-    readPlanned(plan, line.buffer.data(), line.mask, firstReadAfterPush(line), out);
+    readPlanned(plan, line.buffer.data(), line.mask, firstReadAfterPush(line), d, out);
 }
 
 // AllpassLine::process for every frame of the sub-block, in place; the delay reaches at least 16 frames

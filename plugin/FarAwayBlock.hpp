@@ -155,8 +155,8 @@ struct FarAwayReverbBlock
         pushBlock(engine.preDelayL, width.l);
         pushBlock(engine.preDelayR, width.r);
         const BlockRead plan = planRead(engine.preDelayL.mask, firstReadAfterPush(engine.preDelayL), delay);
-        readAfterPush(engine.preDelayL, plan, d.l);
-        readAfterPush(engine.preDelayR, plan, d.r);
+        readAfterPush(engine.preDelayL, plan, delay, d.l);
+        readAfterPush(engine.preDelayR, plan, delay, d.r);
         AllpassLine* diffusers = engine.reverbDiffusers;
         allpassBlock(diffusers[0], kReverbDiffusion, d.l);
         allpassBlock(diffusers[1], kReverbDiffusion, d.l);
@@ -172,7 +172,8 @@ struct FarAwayReverbBlock
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             FrameSeries y;
-            readPlanned(planRead(mask, w, lengths[i]), engine.reverbLines[i].buffer.data(), mask, w, y);
+            readPlanned(planRead(mask, w, lengths[i]), engine.reverbLines[i].buffer.data(), mask, w,
+                        lengths[i], y);
             forEachQuad([&](uint32_t q)
                         { setQuad(weighted[i], q, _mm_mul_ps(quad(y, q), quad(gains[i], q))); });
         }

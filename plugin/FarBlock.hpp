@@ -106,8 +106,8 @@ struct FarRoomAndEchoBlock
     void echo(const StereoBlock& in, StereoBlock& out)
     {
         const BlockRead plan = planRead(engine.echoL.mask, engine.echoL.writeIndex, delay);
-        readBeforePush(engine.echoL, plan, out.l);
-        readBeforePush(engine.echoR, plan, out.r);
+        readBeforePush(engine.echoL, plan, delay, out.l);
+        readBeforePush(engine.echoR, plan, delay, out.r);
 
         StereoBlock x;
         const __m128 feedback = splat(k.feedback);

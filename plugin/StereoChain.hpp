@@ -218,7 +218,7 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
     FrameSeries& far = leftFar ? x.l : x.r;
     FrameSeries reach;
     forEachQuad([&](uint32_t q) { setQuad(reach, q, _mm_add_ps(quad(g.itdSamples, q), splat(1.0f))); });
-    readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), far);
+    readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), reach, far);
 
     float shadow = leftFar ? card.shadowL : card.shadowR;
     for (uint32_t j = 0; j < kControlRateFrames; ++j)

@@ -74,8 +74,24 @@ struct BlockRead
     bool whole = false;
 };
 
-inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d)
+// The plan for reaches from `shortest` to `longest`.
+inline BlockRead planReadBetween(uint32_t mask, uint32_t w, float shortest, float longest)
 {
+    BlockRead plan;
+    if (!(shortest > 1.0f) || !(longest <= static_cast<float>(mask - 2))
+        || static_cast<uint32_t>(shortest) != static_cast<uint32_t>(longest))
+        return plan;
+    plan.wholePart = static_cast<uint32_t>(shortest);
+    plan.older = (w - plan.wholePart - 1) & mask;
+    plan.whole = inOnePiece(plan.older, kControlRateFrames + 1, mask);
+    return plan;
+}
+
+// The plan for the reaches d; `steady` when every frame has the same reach.
+inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d, bool steady = false)
+{
+    if (steady)
+        return planReadBetween(mask, w, d[0], d[0]);
     __m128 shortest = quad(d, 0);
     __m128 longest = shortest;
     __m128 unordered = _mm_cmpunord_ps(shortest, shortest);
@@ -85,16 +101,9 @@ inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d)
         longest = _mm_max_ps(longest, quad(d, q));
         unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(quad(d, q), quad(d, q)));
     }
-    const float lo = smallestLane(shortest);
-    const float hi = largestLane(longest);
-    BlockRead plan;
-    if (_mm_movemask_ps(unordered) != 0 || !(lo > 1.0f) || !(hi <= static_cast<float>(mask - 2))
-        || static_cast<uint32_t>(lo) != static_cast<uint32_t>(hi))
-        return plan;
-    plan.wholePart = static_cast<uint32_t>(lo);
-    plan.older = (w - plan.wholePart - 1) & mask;
-    plan.whole = inOnePiece(plan.older, kControlRateFrames + 1, mask);
-    return plan;
+    if (_mm_movemask_ps(unordered) != 0)
+        return BlockRead();
+    return planReadBetween(mask, w, smallestLane(shortest), largestLane(longest));
 }
 
 inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask, uint32_t w,

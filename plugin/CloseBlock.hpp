@@ -53,32 +53,39 @@ struct CloseStageBlock
 
     bool fits() const { return true; }
 
-    // The envelopes follow max(|L|, |R|) frame by frame; the gains of all frames follow from them.
-    void punch(StereoBlock& x)
+    // The fast and the slow envelope follow max(|L|, |R|) frame by frame, together in one register: a
+    // quick attack toward a louder input, the release otherwise.
+    void envelopes(const StereoBlock& x, StereoBlock& fastAndSlow)
     {
-        FrameSeries fast;
-        FrameSeries slow;
-        FrameSeries level;
-        forEachQuad([&](uint32_t q)
-                    { setQuad(level, q, maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)))); });
-        float fastEnvelope = engine.punchFast;
-        float slowEnvelope = engine.punchSlow;
+        __m128 envelope = pairOf(engine.punchFast, engine.punchSlow);
+        const __m128 attack = pairOf(engine.punchFastAttack, engine.punchSlowAttack);
+        const __m128 release = splat(engine.punchRelease);
+        __m128 pairs[kControlRateFrames];
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {
-            followEnvelope(fastEnvelope, level[j], engine.punchFastAttack, engine.punchRelease);
-            followEnvelope(slowEnvelope, level[j], engine.punchSlowAttack, engine.punchRelease);
-            fast[j] = fastEnvelope;
-            slow[j] = slowEnvelope;
+            const __m128 level = splat(std::max(std::fabs(x.l[j]), std::fabs(x.r[j])));
+            const __m128 rising = _mm_cmpgt_ps(level, envelope);
+            const __m128 up = _mm_add_ps(envelope, _mm_mul_ps(_mm_sub_ps(level, envelope), attack));
+            const __m128 down = _mm_add_ps(level, _mm_mul_ps(_mm_sub_ps(envelope, level), release));
+            envelope = _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down));
+            pairs[j] = envelope;
         }
-        engine.punchFast = fastEnvelope;
-        engine.punchSlow = slowEnvelope;
+        pairsToBlock(pairs, fastAndSlow);
+        engine.punchFast = leftOf(envelope);
+        engine.punchSlow = rightOf(envelope);
+    }
 
+    // The gains of all frames follow from the envelopes.
+    void punch(StereoBlock& x)
+    {
+        StereoBlock envelope;
+        envelopes(x, envelope);
         if (!(k.punch > 0.0f))
             return;
         forEachQuad(
             [&](uint32_t q)
             {
-                const __m128 gain = punchGains4(quad(fast, q), quad(slow, q), k);
+                const __m128 gain = punchGains4(quad(envelope.l, q), quad(envelope.r, q), k);
                 setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), gain));
                 setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), gain));
             });
@@ -90,9 +97,7 @@ struct CloseStageBlock
 
         PairSvfState shelf(engine.closeShelfL, engine.closeShelfR);
         PairSvfState bell(engine.closeBellL, engine.closeBellR);
-        forEachPair(x,
-                    [&](uint32_t, __m128 pair)
-                    { return svfPairTick(bellFilter, bell, svfPairTick(shelfFilter, shelf, pair)); });
+        svfPairsInSeries(shelfFilter, bellFilter, shelf, bell, x);
         shelf.save(engine.closeShelfL, engine.closeShelfR);
         bell.save(engine.closeBellL, engine.closeBellR);
 

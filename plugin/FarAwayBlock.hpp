@@ -49,9 +49,11 @@ struct FarAwayReverbBlock
     const PairSvf highPass;
     Smoother reverbLevel, preDelay, sizeScale;
     FrameSeries level, delay, size;
+    bool delaySteady;
     float lfoPhase;
     FrameSeries phase;
     FrameSeries lengths[kReverbLineCount];
+    bool lengthSteady[kReverbLineCount] = {};
     FrameSeries gains[kReverbLineCount];
 
     FarAwayReverbBlock(SpatialEngine& e, CallContext& ctx)
@@ -66,9 +68,8 @@ struct FarAwayReverbBlock
         , lfoPhase(e.lfoPhase)
     {
         glideSeries(reverbLevel, e.reverbLevelTarget, level);
-        glideSeries(preDelay, e.preDelayTarget, delay);
-        const bool sizeAtRest = atRest(sizeScale, e.sizeScaleTarget);
-        glideSeries(sizeScale, e.sizeScaleTarget, size);
+        delaySteady = glideSeries(preDelay, e.preDelayTarget, delay);
+        const bool sizeAtRest = glideSeries(sizeScale, e.sizeScaleTarget, size);
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {
             advanceModulation(lfoPhase, k);
@@ -114,6 +115,7 @@ struct FarAwayReverbBlock
             {
                 fill(lengths[i], cache.baseLengths[i]);
                 fill(gains[i], cache.baseGains[i]);
+                lengthSteady[i] = true;
                 continue;
             }
             forEachQuad(
@@ -154,7 +156,8 @@ struct FarAwayReverbBlock
     {
         pushBlock(engine.preDelayL, width.l);
         pushBlock(engine.preDelayR, width.r);
-        const BlockRead plan = planRead(engine.preDelayL.mask, firstReadAfterPush(engine.preDelayL), delay);
+        const BlockRead plan
+            = planRead(engine.preDelayL.mask, firstReadAfterPush(engine.preDelayL), delay, delaySteady);
         readAfterPush(engine.preDelayL, plan, delay, d.l);
         readAfterPush(engine.preDelayR, plan, delay, d.r);
         AllpassLine* diffusers = engine.reverbDiffusers;
@@ -172,8 +175,8 @@ struct FarAwayReverbBlock
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             FrameSeries y;
-            readPlanned(planRead(mask, w, lengths[i]), engine.reverbLines[i].buffer.data(), mask, w,
-                        lengths[i], y);
+            readPlanned(planRead(mask, w, lengths[i], lengthSteady[i]), engine.reverbLines[i].buffer.data(),
+                        mask, w, lengths[i], y);
             forEachQuad([&](uint32_t q)
                         { setQuad(weighted[i], q, _mm_mul_ps(quad(y, q), quad(gains[i], q))); });
         }

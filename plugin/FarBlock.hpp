@@ -14,13 +14,14 @@ struct FarRoomAndEchoBlock
     const FarConstants& k;
     Smoother echoDelay;
     FrameSeries delay;
+    bool delaySteady;
 
     FarRoomAndEchoBlock(SpatialEngine& e, const CallContext& ctx)
         : engine(e)
         , k(ctx.far)
         , echoDelay(e.echoDelay)
     {
-        glideSeries(echoDelay, e.echoDelayTarget, delay);
+        delaySteady = glideSeries(echoDelay, e.echoDelayTarget, delay);
     }
 
     // The echo is read before its push; the room taps, read after theirs, reach at most 53.9 ms into a
@@ -105,7 +106,7 @@ struct FarRoomAndEchoBlock
     // through the tone low-pass, diffused, widened and attenuated once more.
     void echo(const StereoBlock& in, StereoBlock& out)
     {
-        const BlockRead plan = planRead(engine.echoL.mask, engine.echoL.writeIndex, delay);
+        const BlockRead plan = planRead(engine.echoL.mask, engine.echoL.writeIndex, delay, delaySteady);
         readBeforePush(engine.echoL, plan, delay, out.l);
         readBeforePush(engine.echoR, plan, delay, out.r);
 

@@ -105,16 +105,18 @@ inline float smallestOf(const FrameSeries& s)
     return smallestLane(m);
 }
 
-// The glide's value at every frame of the sub-block, stepping it once per frame.
-inline void glideSeries(Smoother& s, float target, FrameSeries& out)
+// The glide's value at every frame of the sub-block, stepping it once per frame; true when it rests, so
+// that every frame has the same value.
+inline bool glideSeries(Smoother& s, float target, FrameSeries& out)
 {
     if (atRest(s, target))
     {
         fill(out, s.value);
-        return;
+        return true;
     }
     for (uint32_t j = 0; j < kControlRateFrames; ++j)
         out[j] = s.step(target);
+    return false;
 }
 
 // Runs op(q) for the first frame q of every four.
@@ -142,6 +144,23 @@ PLONVAR_INLINE void pairsToQuad(const __m128 pairs[kQuadFrames], StereoBlock& b,
     const __m128 hi = _mm_unpacklo_ps(pairs[2], pairs[3]); // l2 l3 r2 r3
     setQuad(b.l, q, _mm_movelh_ps(lo, hi));
     setQuad(b.r, q, _mm_movehl_ps(hi, lo));
+}
+
+// The block as sixteen pairs, and back.
+PLONVAR_INLINE void blockToPairs(const StereoBlock& b, __m128 pairs[kControlRateFrames])
+{
+    forEachQuad([&](uint32_t q) { quadToPairs(b, q, pairs + q); });
+}
+
+PLONVAR_INLINE void pairsToBlock(const __m128 pairs[kControlRateFrames], StereoBlock& b)
+{
+    forEachQuad([&](uint32_t q) { pairsToQuad(pairs + q, b, q); });
+}
+
+// The low lanes of `low` with the high lanes of `high`.
+inline __m128 lowAndHigh(__m128 low, __m128 high)
+{
+    return _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 2, 1, 0));
 }
 
 // Replaces every frame of the block, in order, by step(j, pair), the pair of frame j.
@@ -219,6 +238,46 @@ PLONVAR_INLINE __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x
     __m128 low;
     svfPairCore(f, s, x, band, low);
     return low;
+}
+
+// Two filters in series over a block in one register: step j runs the first on frame j in the low lanes
+// and the second on frame j - 1, the first one's output of the step before, in the high lanes. The first
+// step leaves the second filter's state as it was, the last step the first one's.
+PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second, PairSvfState& firstState,
+                                     PairSvfState& secondState, StereoBlock& x)
+{
+    PairSvf both = first;
+    both.a1 = _mm_movelh_ps(first.a1, second.a1);
+    both.a2 = _mm_movelh_ps(first.a2, second.a2);
+    both.a3 = _mm_movelh_ps(first.a3, second.a3);
+    both.m0 = _mm_movelh_ps(first.m0, second.m0);
+    both.m1 = _mm_movelh_ps(first.m1, second.m1);
+    both.m2 = _mm_movelh_ps(first.m2, second.m2);
+    PairSvfState state = firstState;
+    state.ic1 = _mm_movelh_ps(firstState.ic1, secondState.ic1);
+    state.ic2 = _mm_movelh_ps(firstState.ic2, secondState.ic2);
+
+    __m128 in[kControlRateFrames];
+    __m128 out[kControlRateFrames];
+    blockToPairs(x, in);
+    const PairSvfState atStart = state;
+    __m128 carried = svfPairTick(both, state, in[0]);
+    state.ic1 = lowAndHigh(state.ic1, atStart.ic1);
+    state.ic2 = lowAndHigh(state.ic2, atStart.ic2);
+    for (uint32_t j = 1; j < kControlRateFrames; ++j)
+    {
+        carried = svfPairTick(both, state, _mm_movelh_ps(in[j], carried));
+        out[j - 1] = _mm_movehl_ps(carried, carried);
+    }
+    const PairSvfState beforeLast = state;
+    carried = svfPairTick(both, state, _mm_movelh_ps(_mm_setzero_ps(), carried));
+    out[kControlRateFrames - 1] = _mm_movehl_ps(carried, carried);
+    pairsToBlock(out, x);
+
+    firstState.ic1 = beforeLast.ic1;
+    firstState.ic2 = beforeLast.ic2;
+    secondState.ic1 = _mm_movehl_ps(state.ic1, state.ic1);
+    secondState.ic2 = _mm_movehl_ps(state.ic2, state.ic2);
 }
 
 // The one-pole low-pass s += (x - s) a.

@@ -40,17 +40,17 @@ PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, const CloseConstants
 struct CloseStageBlock
 {
     SpatialEngine& engine;
+    const CallContext& ctx;
     const CloseConstants& k;
-    const PairSvf shelfFilter, bellFilter;
 
-    CloseStageBlock(SpatialEngine& e, const CallContext& ctx)
+    CloseStageBlock(SpatialEngine& e, const CallContext& c)
         : engine(e)
-        , k(ctx.close)
-        , shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains)
-        , bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains)
+        , ctx(c)
+        , k(c.close)
     {
     }
 
+    void prepare() { }
     bool fits() const { return true; }
 
     // The fast and the slow envelope follow max(|L|, |R|) frame by frame, together in one register: a
@@ -95,6 +95,8 @@ struct CloseStageBlock
     {
         punch(x);
 
+        const PairSvf shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
+        const PairSvf bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains);
         PairSvfState shelf(engine.closeShelfL, engine.closeShelfR);
         PairSvfState bell(engine.closeBellL, engine.closeBellR);
         svfPairsInSeries(shelfFilter, bellFilter, shelf, bell, x);

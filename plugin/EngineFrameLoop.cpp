@@ -340,14 +340,46 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
     effect.save(engine);
 }
 
-// The fast form runs the card over the whole sub-block where it can, the reference form frame by frame.
-template<class Form, int32_t kCard> void runCardOf(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+#ifdef PLONVAR_STEREO_CHAIN
+// The fast form runs each card over the whole sub-block where it can, with the air low-passes of those
+// cards together, and the others frame by frame; the cards add into the wet sums in their order.
+template<int32_t kCard>
+void finishCard(CardBlock<kCard>& block, bool whole, SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+{
+    if (whole)
+        block.finish(sb);
+    else
+        runCard<kCard>(engine, ctx, sb);
+}
+
+void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+{
+    CardBlock<kClose> close(engine, ctx);
+    CardBlock<kFar> far(engine, ctx);
+    CardBlock<kFarAway> farAway(engine, ctx);
+    const bool closeWhole = close.start(sb);
+    const bool farWhole = far.start(sb);
+    const bool farAwayWhole = farAway.start(sb);
+    airLowPasses(closeWhole ? &close.airLowPass() : nullptr, farWhole ? &far.airLowPass() : nullptr,
+                 farAwayWhole ? &farAway.airLowPass() : nullptr);
+    finishCard(close, closeWhole, engine, ctx, sb);
+    finishCard(far, farWhole, engine, ctx, sb);
+    finishCard(farAway, farAwayWhole, engine, ctx, sb);
+}
+#endif
+
+template<class Form> void runCards(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
 #ifdef PLONVAR_STEREO_CHAIN
-    if (Form::kFast && runCardBlock<kCard>(engine, ctx, sb))
+    if (Form::kFast)
+    {
+        runCardsFast(engine, ctx, sb);
         return;
+    }
 #endif
-    runCard<kCard>(engine, ctx, sb);
+    runCard<kClose>(engine, ctx, sb);
+    runCard<kFar>(engine, ctx, sb);
+    runCard<kFarAway>(engine, ctx, sb);
 }
 
 // -------------------------------------------------------------------------------------------------------
@@ -437,9 +469,7 @@ void runSubBlock(SpatialEngine& engine, CallContext& ctx, const float* const inp
     SubBlock sb;
     sb.frames = frames;
     takeInput<Form>(engine, ctx, sb, inputs[0] + start, inputs[1] + start);
-    runCardOf<Form, kClose>(engine, ctx, sb);
-    runCardOf<Form, kFar>(engine, ctx, sb);
-    runCardOf<Form, kFarAway>(engine, ctx, sb);
+    runCards<Form>(engine, ctx, sb);
     writeOutputOf<Form>(ctx, sb, outputs[0] + start, outputs[1] + start);
 }
 

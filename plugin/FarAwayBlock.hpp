@@ -44,32 +44,37 @@ struct FarAwayReverbBlock
 {
     SpatialEngine& engine;
     CardState& card;
+    const CallContext& ctx;
     const FarAwayConstants& k;
     ReverbLineCache& cache;
-    const PairSvf highPass;
     Smoother reverbLevel, preDelay, sizeScale;
     FrameSeries level, delay, size;
-    bool delaySteady;
-    float lfoPhase;
+    bool delaySteady = false;
+    float lfoPhase = 0.0f;
     FrameSeries phase;
     FrameSeries lengths[kReverbLineCount];
     bool lengthSteady[kReverbLineCount] = {};
     FrameSeries gains[kReverbLineCount];
 
-    FarAwayReverbBlock(SpatialEngine& e, CallContext& ctx)
+    FarAwayReverbBlock(SpatialEngine& e, CallContext& c)
         : engine(e)
         , card(e.cards[static_cast<int32_t>(Card::FarAway)])
-        , k(ctx.farAway)
-        , cache(ctx.reverbCache)
-        , highPass(card.highPass, ctx.highPassGains)
-        , reverbLevel(e.reverbLevel)
-        , preDelay(e.preDelay)
-        , sizeScale(e.sizeScale)
-        , lfoPhase(e.lfoPhase)
+        , ctx(c)
+        , k(c.farAway)
+        , cache(c.reverbCache)
     {
-        glideSeries(reverbLevel, e.reverbLevelTarget, level);
-        delaySteady = glideSeries(preDelay, e.preDelayTarget, delay);
-        const bool sizeAtRest = glideSeries(sizeScale, e.sizeScaleTarget, size);
+    }
+
+    // The glides, the modulation and the line lengths and gains over the sub-block, in copies.
+    void prepare()
+    {
+        reverbLevel = engine.reverbLevel;
+        preDelay = engine.preDelay;
+        sizeScale = engine.sizeScale;
+        lfoPhase = engine.lfoPhase;
+        glideSeries(reverbLevel, engine.reverbLevelTarget, level);
+        delaySteady = glideSeries(preDelay, engine.preDelayTarget, delay);
+        const bool sizeAtRest = glideSeries(sizeScale, engine.sizeScaleTarget, size);
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {
             advanceModulation(lfoPhase, k);
@@ -293,6 +298,7 @@ struct FarAwayReverbBlock
                 setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
             });
 
+        const PairSvf highPass(card.highPass, ctx.highPassGains);
         PairSvfState highPassState(card.highPassL, card.highPassR);
         forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairTick(highPass, highPassState, pair); });
         highPassState.save(card.highPassL, card.highPassR);

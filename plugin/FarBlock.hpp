@@ -19,9 +19,14 @@ struct FarRoomAndEchoBlock
     FarRoomAndEchoBlock(SpatialEngine& e, const CallContext& ctx)
         : engine(e)
         , k(ctx.far)
-        , echoDelay(e.echoDelay)
     {
-        delaySteady = glideSeries(echoDelay, e.echoDelayTarget, delay);
+    }
+
+    // The echo delay's glide over the sub-block, in a copy.
+    void prepare()
+    {
+        echoDelay = engine.echoDelay;
+        delaySteady = glideSeries(echoDelay, engine.echoDelayTarget, delay);
     }
 
     // The echo is read before its push; the room taps, read after theirs, reach at most 53.9 ms into a

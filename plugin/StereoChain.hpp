@@ -41,20 +41,20 @@ struct CardGlides
     FrameSeries e, w, l, p;
     FrameSeries a; // |p|
     FrameSeries itdSamples;
-    bool panAtRest;
+    bool panAtRest = false;
 
-    CardGlides(const CardState& card, float rate)
-        : enable(card.enable)
-        , width(card.width)
-        , level(card.level)
-        , pan(card.pan)
-        , itd(card.itd)
-        , panAtRest(atRest(card.pan, card.panTarget))
+    // Steps copies of the card's glides over the sub-block.
+    void advance(const CardState& card, float rate)
     {
+        enable = card.enable;
+        width = card.width;
+        level = card.level;
+        pan = card.pan;
+        itd = card.itd;
         glideSeries(enable, card.enableTarget, e);
         glideSeries(width, card.widthTarget, w);
         glideSeries(level, card.levelTarget, l);
-        glideSeries(pan, card.panTarget, p);
+        panAtRest = glideSeries(pan, card.panTarget, p);
         forEachQuad([&](uint32_t q) { setQuad(a, q, absolute(quad(p, q))); });
         // The inter-ear delay follows the pan's magnitude.
         if (panAtRest && atRest(itd, rate * 0.0006f * a[0]))
@@ -135,13 +135,51 @@ inline void applyWidth(const StereoBlock& in, const CardGlides& g, StereoBlock& 
         });
 }
 
-inline void airLowPassAndLevel(CardState& card, const SvfGains& gains, const FrameSeries& level,
-                               StereoBlock& x)
+// A card's air low-pass over the sub-block: its filter, its state and its signal.
+struct AirLowPass
 {
-    const PairSvf filter(card.lowPass, gains);
-    PairSvfState state(card.lowPassL, card.lowPassR);
-    forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairLowPass(filter, state, pair); });
-    state.save(card.lowPassL, card.lowPassR);
+    PairSvf filter;
+    PairSvfState state;
+    StereoBlock* x = nullptr;
+
+    void load(const CardState& card, const SvfGains& gains, StereoBlock& signal)
+    {
+        filter = PairSvf(card.lowPass, gains);
+        state = PairSvfState(card.lowPassL, card.lowPassR);
+        x = &signal;
+    }
+
+    void save(CardState& card) const { state.save(card.lowPassL, card.lowPassR); }
+};
+
+inline void airLowPassAlone(AirLowPass& a)
+{
+    forEachPair(*a.x, [&](uint32_t, __m128 pair) { return svfPairLowPass(a.filter, a.state, pair); });
+}
+
+// Two cards' air low-passes in one register, the first card in the low lanes.
+inline void airLowPassTogether(AirLowPass& a, AirLowPass& b)
+{
+    const PairSvf both = joinedFilters(a.filter, b.filter);
+    PairSvfState state = joinedStates(a.state, b.state);
+    __m128 first[kControlRateFrames];
+    __m128 second[kControlRateFrames];
+    blockToPairs(*a.x, first);
+    blockToPairs(*b.x, second);
+    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+    {
+        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
+        first[j] = out;
+        second[j] = _mm_movehl_ps(out, out);
+    }
+    pairsToBlock(first, *a.x);
+    pairsToBlock(second, *b.x);
+    a.state = state;
+    b.state = highLanesOf(state);
+}
+
+inline void applyLevel(const FrameSeries& level, StereoBlock& x)
+{
     forEachQuad(
         [&](uint32_t q)
         {
@@ -261,39 +299,88 @@ inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb
     card.silentFrames = run;
 }
 
-// Runs the card over the sub-block; false, with nothing changed, when the sub-block must run frame by
-// frame.
-template<int32_t kCard> bool runCardBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+// One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
+// cards run together), and the rest.
+template<int32_t kCard> class CardBlock
 {
-    CardState& card = engine.cards[kCard];
-    if (sb.frames != kControlRateFrames || card.asleep
-        || card.silentFrames + kControlRateFrames > ctx.sleepLimit[kCard])
-        return false;
+public:
+    CardBlock(SpatialEngine& engine, CallContext& ctx)
+        : fEngine(engine)
+        , fCtx(ctx)
+        , fCard(engine.cards[kCard])
+        , fEffect(engine, ctx)
+    {
+    }
 
-    CardGlides glides(card, ctx.rate);
-    const FarSide side = farSide(glides);
-    if (side == FarSide::Changing
-        || (side != FarSide::None && !fitsReadAfterPush(largestOf(glides.itdSamples) + 1.0f, card.itdL.mask)))
-        return false;
-    typename CardEffectBlock<kCard>::Type effect(engine, ctx);
-    if (!effect.fits())
-        return false;
+    // Runs the card up to its air low-pass when it can run over the whole sub-block: the sub-block is
+    // whole, the card can neither wake nor fall asleep in it, its pan stays on one side and its delay reads
+    // fit. False, with nothing changed, otherwise.
+    bool start(const SubBlock& sb)
+    {
+        if (sb.frames != kControlRateFrames || fCard.asleep
+            || fCard.silentFrames + kControlRateFrames > fCtx.sleepLimit[kCard])
+            return false;
+        fGlides.advance(fCard, fCtx.rate);
+        fSide = farSide(fGlides);
+        if (fSide == FarSide::Changing)
+            return false;
+        if (fSide != FarSide::None
+            && !fitsReadAfterPush(largestOf(fGlides.itdSamples) + 1.0f, fCard.itdL.mask))
+            return false;
+        fEffect.prepare();
+        if (!fEffect.fits())
+            return false;
 
-    StereoBlock x;
-    applyWidth(sb.in, glides, x);
-    const StereoBlock width = x;
-    effect.beforeAir(x);
-    airLowPassAndLevel(card, ctx.lowPassGains[kCard], glides.l, x);
-    PanGains gains;
-    panGains(glides, gains);
-    applyPan(side, gains, x);
-    interEarAndShadow(card, side, glides, engine.headShadowCoef, x);
-    effect.afterShadow(x, width, glides.p);
-    addToWetSums(x, glides, sb, card, ctx.peaks.card[kCard]);
+        applyWidth(sb.in, fGlides, fX);
+        fWidth = fX;
+        fEffect.beforeAir(fX);
+        fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
+        return true;
+    }
 
-    glides.save(card);
-    effect.save(engine);
-    return true;
+    AirLowPass& airLowPass() { return fLowPass; }
+
+    void finish(SubBlock& sb)
+    {
+        applyLevel(fGlides.l, fX);
+        PanGains gains;
+        panGains(fGlides, gains);
+        applyPan(fSide, gains, fX);
+        interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
+        fEffect.afterShadow(fX, fWidth, fGlides.p);
+        addToWetSums(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);
+
+        fLowPass.save(fCard);
+        fGlides.save(fCard);
+        fEffect.save(fEngine);
+    }
+
+private:
+    SpatialEngine& fEngine;
+    CallContext& fCtx;
+    CardState& fCard;
+    CardGlides fGlides;
+    FarSide fSide = FarSide::None;
+    typename CardEffectBlock<kCard>::Type fEffect;
+    StereoBlock fX;
+    StereoBlock fWidth; // the signal after the width stage, which the Far Away reverb takes
+    AirLowPass fLowPass;
+};
+
+// The air low-passes of the cards that run over the sub-block, two to a register.
+inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
+{
+    AirLowPass* running[kCardCount] = {};
+    uint32_t count = 0;
+    for (AirLowPass* stage : {a, b, c})
+    {
+        if (stage != nullptr)
+            running[count++] = stage;
+    }
+    for (uint32_t i = 0; i + 1 < count; i += 2)
+        airLowPassTogether(*running[i], *running[i + 1]);
+    if (count % 2 == 1)
+        airLowPassAlone(*running[count - 1]);
 }
 
 // -------------------------------------------------------------------------------------------------------

@@ -183,6 +183,7 @@ struct PairSvf
 {
     __m128 a1, a2, a3, m0, m1, m2;
 
+    PairSvf() = default;
     PairSvf(const SvfCoeffs& c, const SvfGains& g)
         : a1(splat(g.a1))
         , a2(splat(g.a2))
@@ -198,6 +199,7 @@ struct PairSvfState
 {
     __m128 ic1, ic2;
 
+    PairSvfState() = default;
     PairSvfState(const SvfState& l, const SvfState& r)
         : ic1(pairOf(l.ic1, r.ic1))
         , ic2(pairOf(l.ic2, r.ic2))
@@ -240,22 +242,44 @@ PLONVAR_INLINE __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x
     return low;
 }
 
+// Two filters in one register, the first in the low lanes, the second in the high lanes; and their
+// states, together and apart.
+inline PairSvf joinedFilters(const PairSvf& low, const PairSvf& high)
+{
+    PairSvf both = low;
+    both.a1 = _mm_movelh_ps(low.a1, high.a1);
+    both.a2 = _mm_movelh_ps(low.a2, high.a2);
+    both.a3 = _mm_movelh_ps(low.a3, high.a3);
+    both.m0 = _mm_movelh_ps(low.m0, high.m0);
+    both.m1 = _mm_movelh_ps(low.m1, high.m1);
+    both.m2 = _mm_movelh_ps(low.m2, high.m2);
+    return both;
+}
+
+inline PairSvfState joinedStates(const PairSvfState& low, const PairSvfState& high)
+{
+    PairSvfState both = low;
+    both.ic1 = _mm_movelh_ps(low.ic1, high.ic1);
+    both.ic2 = _mm_movelh_ps(low.ic2, high.ic2);
+    return both;
+}
+
+inline PairSvfState highLanesOf(const PairSvfState& both)
+{
+    PairSvfState high = both;
+    high.ic1 = _mm_movehl_ps(both.ic1, both.ic1);
+    high.ic2 = _mm_movehl_ps(both.ic2, both.ic2);
+    return high;
+}
+
 // Two filters in series over a block in one register: step j runs the first on frame j in the low lanes
 // and the second on frame j - 1, the first one's output of the step before, in the high lanes. The first
 // step leaves the second filter's state as it was, the last step the first one's.
 PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second, PairSvfState& firstState,
                                      PairSvfState& secondState, StereoBlock& x)
 {
-    PairSvf both = first;
-    both.a1 = _mm_movelh_ps(first.a1, second.a1);
-    both.a2 = _mm_movelh_ps(first.a2, second.a2);
-    both.a3 = _mm_movelh_ps(first.a3, second.a3);
-    both.m0 = _mm_movelh_ps(first.m0, second.m0);
-    both.m1 = _mm_movelh_ps(first.m1, second.m1);
-    both.m2 = _mm_movelh_ps(first.m2, second.m2);
-    PairSvfState state = firstState;
-    state.ic1 = _mm_movelh_ps(firstState.ic1, secondState.ic1);
-    state.ic2 = _mm_movelh_ps(firstState.ic2, secondState.ic2);
+    const PairSvf both = joinedFilters(first, second);
+    PairSvfState state = joinedStates(firstState, secondState);
 
     __m128 in[kControlRateFrames];
     __m128 out[kControlRateFrames];
@@ -274,10 +298,8 @@ PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second
     out[kControlRateFrames - 1] = _mm_movehl_ps(carried, carried);
     pairsToBlock(out, x);
 
-    firstState.ic1 = beforeLast.ic1;
-    firstState.ic2 = beforeLast.ic2;
-    secondState.ic1 = _mm_movehl_ps(state.ic1, state.ic1);
-    secondState.ic2 = _mm_movehl_ps(state.ic2, state.ic2);
+    firstState = beforeLast;
+    secondState = highLanesOf(state);
 }
 
 // The one-pole low-pass s += (x - s) a.

@@ -11,17 +11,16 @@ namespace plonvar
 {
 
 // The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
-// The line reads are sensitive to the last bit of a length, so the length must be the reference's own:
-// sin4 is within 2.3e-7 of the sine for arguments from 0 to 16 and the standard library's sinf within an
-// ulp, and the rounded length grows with the sine, so where the lengths for the sine less and plus that
-// margin round alike, that is the reference's length; elsewhere std::sin decides.
-PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 argument, float depth)
+// The line reads are sensitive to the last bit of a length, so the length must be the reference's own.
+// `sine` lies within 3.2e-7 of the standard library's sinf of the argument (see modulation), and the
+// rounded length grows with the sine, so where the lengths for the sine less and plus that margin round
+// alike, that is the reference's length; elsewhere std::sin decides.
+PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
 {
-    constexpr float kSineMargin = 3.5e-7f;
-    const __m128 s = sin4(argument);
+    constexpr float kSineMargin = 3.5e-7f; // 3.2e-7, and the rounding of sine less or plus it
     const __m128 d = splat(depth);
-    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(s, splat(kSineMargin)), d));
-    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_add_ps(s, splat(kSineMargin)), d));
+    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(sine, splat(kSineMargin)), d));
+    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_add_ps(sine, splat(kSineMargin)), d));
     const int sure = _mm_movemask_ps(_mm_cmpeq_ps(low, high));
     if (sure == 0xF)
         return low;
@@ -96,11 +95,52 @@ struct FarAwayReverbBlock
             && fitsReadBeforePush(smallestOf(lengths[0]));
     }
 
-    // The phase of line i's modulation (0 to 3) for four frames, as modulationArgument gives it.
-    __m128 modulationArgument4(int32_t i, uint32_t q) const
+    // The phases of the modulated lines at every frame, as modulationArgument gives them, and their sines.
+    // Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02 radians at 3.4 kHz (the
+    // lowest rate at which the diffusers let the reverb run over whole sub-blocks), so every frame's sine
+    // follows from the first frame's by the angle sum sin(a + d) = sin a (1 - d^2 / 2) + cos a (d - d^3 / 6):
+    // from sin4's 1.3e-7, the cosine's, the dropped terms and five roundings, within 2.6e-7 of the sine,
+    // and so within 3.2e-7 of a sinf that is within an ulp. A sub-block in which the phase wraps takes sin4
+    // at every frame.
+    void modulation(FrameSeries* arguments, FrameSeries* sines) const
     {
-        const float fi = static_cast<float>(i);
-        return _mm_add_ps(_mm_mul_ps(splat(1.0f + 0.31f * fi), quad(phase, q)), splat(fi));
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+        {
+            const float fi = static_cast<float>(i);
+            const __m128 rate = splat(1.0f + 0.31f * fi);
+            forEachQuad(
+                [&](uint32_t q)
+                { setQuad(arguments[i], q, _mm_add_ps(_mm_mul_ps(rate, quad(phase, q)), splat(fi))); });
+        }
+        const bool wraps = phase[kControlRateFrames - 1] < phase[0];
+        if (wraps || !(k.phaseStep * 29.0f <= 0.021f))
+        {
+            for (int32_t i = 0; i < kModulatedLineCount; ++i)
+                forEachQuad([&](uint32_t q) { setQuad(sines[i], q, sin4(quad(arguments[i], q))); });
+            return;
+        }
+
+        const __m128 first = _mm_setr_ps(arguments[0][0], arguments[1][0], arguments[2][0], arguments[3][0]);
+        alignas(16) float sinFirst[kModulatedLineCount];
+        alignas(16) float cosFirst[kModulatedLineCount];
+        _mm_store_ps(sinFirst, sin4(first));
+        _mm_store_ps(cosFirst, sin4(_mm_add_ps(first, splat(1.5707964f))));
+        const __m128 one = splat(1.0f);
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+        {
+            const __m128 a = splat(arguments[i][0]);
+            const __m128 sinA = splat(sinFirst[i]);
+            const __m128 cosA = splat(cosFirst[i]);
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    const __m128 d = _mm_sub_ps(quad(arguments[i], q), a);
+                    const __m128 d2 = _mm_mul_ps(d, d);
+                    const __m128 cosD = _mm_sub_ps(one, _mm_mul_ps(splat(0.5f), d2));
+                    const __m128 sinD = _mm_sub_ps(d, _mm_mul_ps(_mm_mul_ps(d, d2), splat(1.0f / 6.0f)));
+                    setQuad(sines[i], q, _mm_add_ps(_mm_mul_ps(sinA, cosD), _mm_mul_ps(cosA, sinD)));
+                });
+        }
     }
 
     // With the size at rest the lengths before modulation and their gains come from the cache; a modulated
@@ -112,6 +152,9 @@ struct FarAwayReverbBlock
         // The modulation reaches 0.4 ms each way (a little more with rounding): at the shortest decay its
         // exponent stays within 0.01, but parameters beyond their ranges could take it further.
         const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.05f;
+        FrameSeries arguments[kModulatedLineCount];
+        FrameSeries sines[kModulatedLineCount];
+        modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
@@ -126,7 +169,8 @@ struct FarAwayReverbBlock
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    const __m128 length = modulatedLength4(base, modulationArgument4(i, q), k.modDepth);
+                    const __m128 length
+                        = modulatedLength4(base, quad(sines[i], q), quad(arguments[i], q), k.modDepth);
                     const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
                     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
                     const __m128 factor = seriesHolds ? expSeries4(exponent) : expNearZero4(exponent);
@@ -140,6 +184,9 @@ struct FarAwayReverbBlock
     void glidingLines()
     {
         const __m128 samplesPerMs = splat(0.001f * k.rate);
+        FrameSeries arguments[kModulatedLineCount];
+        FrameSeries sines[kModulatedLineCount];
+        modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             forEachQuad(
@@ -148,7 +195,8 @@ struct FarAwayReverbBlock
                     __m128 length
                         = _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q)));
                     if (i < kModulatedLineCount)
-                        length = modulatedLength4(length, modulationArgument4(i, q), k.modDepth);
+                        length
+                            = modulatedLength4(length, quad(sines[i], q), quad(arguments[i], q), k.modDepth);
                     setQuad(lengths[i], q, length);
                 });
             for (uint32_t j = 0; j < kControlRateFrames; ++j)

@@ -150,8 +150,8 @@ struct FarAwayReverbBlock
         refreshLineCache(cache, k, size[0]);
         const __m128 decayRate = splat(k.decayRate);
         // The modulation reaches 0.4 ms each way (a little more with rounding): at the shortest decay its
-        // exponent stays within 0.01, but parameters beyond their ranges could take it further.
-        const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.05f;
+        // exponent stays within 0.0093, but parameters beyond their ranges could take it further.
+        const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.02f;
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
         modulation(arguments, sines);

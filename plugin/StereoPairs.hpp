@@ -334,20 +334,19 @@ PLONVAR_INLINE __m128 sin4(__m128 x)
     return _mm_xor_ps(sine, sign);
 }
 
-// exp(y) for four values of magnitude below 0.05, from its Taylor series (error below 3e-9).
+// exp(y) for four values of magnitude below 0.02, from its Taylor series (error below 7e-9).
 PLONVAR_INLINE __m128 expSeries4(__m128 y)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    __m128 p = _mm_add_ps(one, _mm_mul_ps(y, _mm_set1_ps(0.25f)));
-    p = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(y, _mm_set1_ps(1.0f / 3.0f)), p));
-    p = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(y, _mm_set1_ps(0.5f)), p));
+    __m128 p = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(y, _mm_set1_ps(1.0f / 6.0f)));
+    p = _mm_add_ps(one, _mm_mul_ps(y, p));
     return _mm_add_ps(one, _mm_mul_ps(y, p));
 }
 
 // exp(y) near zero for four values; values too far from zero for the series go to the standard library.
 PLONVAR_INLINE __m128 expNearZero4(__m128 y)
 {
-    if (_mm_movemask_ps(_mm_cmplt_ps(absolute(y), _mm_set1_ps(0.05f))) == 0xF)
+    if (_mm_movemask_ps(_mm_cmplt_ps(absolute(y), _mm_set1_ps(0.02f))) == 0xF)
         return expSeries4(y);
     alignas(16) float v[kQuadFrames];
     _mm_store_ps(v, y);

@@ -9,30 +9,40 @@ namespace plonvar
 {
 
 // The punch gain for four frames whose fast envelope leads the slow one: 24 log10(q) dB times the punch
-// is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q from its atanh series and the exponential from
-// its Taylor series (both to better than 1e-6), up to the 9 dB limit at q = 10^0.375. Frames whose fast
-// envelope does not lead get exactly 1.
-PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, const CloseConstants& k)
+// is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q = 2 z (1 + z^2 / 3 + ...) from its atanh series
+// and the exponential from its Taylor series (both to better than 1e-6), up to the 9 dB limit at
+// q = 10^0.375. `scale` is 2.4 punch, `fullGain` the gain of 9 dB at this punch. Frames whose fast envelope
+// does not lead get exactly 1.
+PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128 fullGain)
 {
     const __m128 one = splat(1.0f);
     const __m128 tiny = splat(1e-7f);
     const __m128 q = _mm_div_ps(_mm_add_ps(fast, tiny), _mm_add_ps(slow, tiny));
     const __m128 z = _mm_div_ps(_mm_sub_ps(q, one), _mm_add_ps(q, one));
     const __m128 z2 = _mm_mul_ps(z, z);
-    const float atanhTerms[] = {1.0f / 11.0f, 1.0f / 9.0f, 1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f};
-    __m128 series = splat(1.0f / 13.0f);
-    for (float term : atanhTerms)
-        series = _mm_add_ps(_mm_mul_ps(series, z2), splat(term));
-    const __m128 y = _mm_mul_ps(_mm_mul_ps(splat(1.2f * k.punch * 2.0f), z), series);
+    __m128 series = _mm_set1_ps(1.0f / 13.0f);
+    series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 11.0f));
+    series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 9.0f));
+    series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 7.0f));
+    series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 5.0f));
+    series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 3.0f));
+    series = _mm_add_ps(_mm_mul_ps(series, z2), one);
+    const __m128 y = _mm_mul_ps(_mm_mul_ps(scale, z), series);
 
-    const float expTerms[] = {1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
-                              1.0f / 24.0f,     1.0f / 6.0f,     0.5f,           1.0f,          1.0f};
-    __m128 e = splat(1.0f / 3628800.0f);
-    for (float term : expTerms)
-        e = _mm_add_ps(_mm_mul_ps(e, y), splat(term));
+    __m128 e = _mm_set1_ps(1.0f / 3628800.0f);
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 362880.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 40320.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 5040.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 720.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 120.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 24.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 6.0f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(0.5f));
+    e = _mm_add_ps(_mm_mul_ps(e, y), one);
+    e = _mm_add_ps(_mm_mul_ps(e, y), one);
 
     const __m128 full = _mm_cmpnlt_ps(q, splat(2.3713737f));
-    const __m128 gain = _mm_or_ps(_mm_and_ps(full, splat(k.fullPunchGain)), _mm_andnot_ps(full, e));
+    const __m128 gain = _mm_or_ps(_mm_and_ps(full, fullGain), _mm_andnot_ps(full, e));
     const __m128 leads = _mm_cmpgt_ps(fast, slow);
     return _mm_or_ps(_mm_and_ps(leads, gain), _mm_andnot_ps(leads, one));
 }
@@ -82,10 +92,12 @@ struct CloseStageBlock
         envelopes(x, envelope);
         if (!(k.punch > 0.0f))
             return;
+        const __m128 scale = splat(1.2f * k.punch * 2.0f);
+        const __m128 fullGain = splat(k.fullPunchGain);
         forEachQuad(
             [&](uint32_t q)
             {
-                const __m128 gain = punchGains4(quad(envelope.l, q), quad(envelope.r, q), k);
+                const __m128 gain = punchGains4(quad(envelope.l, q), quad(envelope.r, q), scale, fullGain);
                 setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), gain));
                 setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), gain));
             });
@@ -113,7 +125,7 @@ struct CloseStageBlock
         }
     }
 
-    void afterShadow(StereoBlock&, const StereoBlock&, const FrameSeries&) { }
+    void afterShadow(StereoBlock&, const FrameSeries&) { }
     void save(SpatialEngine&) const { }
 };
 

@@ -54,6 +54,7 @@ struct FarAwayReverbBlock
     FrameSeries lengths[kReverbLineCount];
     bool lengthSteady[kReverbLineCount] = {};
     FrameSeries gains[kReverbLineCount];
+    StereoBlock width;
 
     FarAwayReverbBlock(SpatialEngine& e, CallContext& c)
         : engine(e)
@@ -205,7 +206,7 @@ struct FarAwayReverbBlock
     }
 
     // Pre-delay by the distance, then two allpasses per side.
-    void input(const StereoBlock& width, StereoBlock& d)
+    void input(StereoBlock& d)
     {
         pushBlock(engine.preDelayL, width.l);
         pushBlock(engine.preDelayR, width.r);
@@ -273,7 +274,7 @@ struct FarAwayReverbBlock
 
     // Householder feedback into the lines and the output matrix, four frames at a time. The lines share
     // their length and write counter.
-    void feedBackAndMix(const FrameSeries* s, const StereoBlock& d, StereoBlock& wet)
+    void feedBackAndMix(const FrameSeries* s, const StereoBlock& d, StereoBlock& out)
     {
         const uint32_t mask = engine.reverbLines[0].mask;
         const uint32_t w = engine.reverbLines[0].writeIndex;
@@ -306,9 +307,9 @@ struct FarAwayReverbBlock
                                                _mm_add_ps(_mm_add_ps(_mm_add_ps(v[2], v[3]), v[5]), v[7]));
                 const __m128 right = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(v[0], v[2]), v[5]), v[6]),
                                                 _mm_add_ps(_mm_add_ps(_mm_add_ps(v[1], v[3]), v[4]), v[7]));
-                setQuad(wet.l, q,
+                setQuad(out.l, q,
                         _mm_add_ps(_mm_mul_ps(left, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.l, q))));
-                setQuad(wet.r, q,
+                setQuad(out.r, q,
                         _mm_add_ps(_mm_mul_ps(right, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.r, q))));
             });
         for (DelayLine& line : engine.reverbLines)
@@ -319,13 +320,13 @@ struct FarAwayReverbBlock
         }
     }
 
-    void beforeAir(StereoBlock&) { }
+    // The reverb takes the card's signal after its width stage.
+    void beforeAir(StereoBlock& x) { width = x; }
 
-    void afterShadow(StereoBlock& x, const StereoBlock& width, const FrameSeries& pan)
+    void afterShadow(StereoBlock& x, const FrameSeries& pan)
     {
         StereoBlock d;
-        input(width, d);
-
+        input(d);
         FrameSeries s[kReverbLineCount];
         readLines(s);
         damp(s);
@@ -348,7 +349,7 @@ struct FarAwayReverbBlock
 
         const PairSvf highPass(card.highPass, ctx.highPassGains);
         PairSvfState highPassState(card.highPassL, card.highPassR);
-        forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairTick(highPass, highPassState, pair); });
+        forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairHighPass(highPass, highPassState, pair); });
         highPassState.save(card.highPassL, card.highPassR);
     }
 

@@ -151,7 +151,7 @@ struct FarRoomAndEchoBlock
         pushBlock(engine.echoR, pushed.r);
     }
 
-    void afterShadow(StereoBlock& x, const StereoBlock&, const FrameSeries&)
+    void afterShadow(StereoBlock& x, const FrameSeries&)
     {
         StereoBlock roomOut;
         room(x, roomOut);

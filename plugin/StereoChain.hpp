@@ -332,7 +332,6 @@ public:
             return false;
 
         applyWidth(sb.in, fGlides, fX);
-        fWidth = fX;
         fEffect.beforeAir(fX);
         fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
         return true;
@@ -347,7 +346,7 @@ public:
         panGains(fGlides, gains);
         applyPan(fSide, gains, fX);
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
-        fEffect.afterShadow(fX, fWidth, fGlides.p);
+        fEffect.afterShadow(fX, fGlides.p);
         addToWetSums(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);
 
         fLowPass.save(fCard);
@@ -363,7 +362,6 @@ private:
     FarSide fSide = FarSide::None;
     typename CardEffectBlock<kCard>::Type fEffect;
     StereoBlock fX;
-    StereoBlock fWidth; // the signal after the width stage, which the Far Away reverb takes
     AirLowPass fLowPass;
 };
 

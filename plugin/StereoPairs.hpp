@@ -233,6 +233,15 @@ PLONVAR_INLINE __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.m0, x), _mm_mul_ps(f.m1, band)), _mm_mul_ps(f.m2, low));
 }
 
+// The high-pass output, x - sqrt(2) band - low, for a set whose m0 is 1 and m2 is -1.
+PLONVAR_INLINE __m128 svfPairHighPass(const PairSvf& f, PairSvfState& s, __m128 x)
+{
+    __m128 band;
+    __m128 low;
+    svfPairCore(f, s, x, band, low);
+    return _mm_sub_ps(_mm_add_ps(x, _mm_mul_ps(f.m1, band)), low);
+}
+
 // The low-pass output alone.
 PLONVAR_INLINE __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x)
 {

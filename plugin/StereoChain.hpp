@@ -178,6 +178,32 @@ inline void airLowPassTogether(AirLowPass& a, AirLowPass& b)
     b.state = highLanesOf(state);
 }
 
+// Three cards' air low-passes in one loop: the first two share a register and the third has its own, so
+// that the filters of the two registers run side by side.
+inline void airLowPassThree(AirLowPass& a, AirLowPass& b, AirLowPass& c)
+{
+    const PairSvf both = joinedFilters(a.filter, b.filter);
+    PairSvfState state = joinedStates(a.state, b.state);
+    __m128 first[kControlRateFrames];
+    __m128 second[kControlRateFrames];
+    __m128 third[kControlRateFrames];
+    blockToPairs(*a.x, first);
+    blockToPairs(*b.x, second);
+    blockToPairs(*c.x, third);
+    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+    {
+        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
+        first[j] = out;
+        second[j] = _mm_movehl_ps(out, out);
+        third[j] = svfPairLowPass(c.filter, c.state, third[j]);
+    }
+    pairsToBlock(first, *a.x);
+    pairsToBlock(second, *b.x);
+    pairsToBlock(third, *c.x);
+    a.state = state;
+    b.state = highLanesOf(state);
+}
+
 inline void applyLevel(const FrameSeries& level, StereoBlock& x)
 {
     forEachQuad(
@@ -365,7 +391,7 @@ private:
     AirLowPass fLowPass;
 };
 
-// The air low-passes of the cards that run over the sub-block, two to a register.
+// The air low-passes of the cards that run over the sub-block, two to a register and side by side.
 inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
 {
     AirLowPass* running[kCardCount] = {};
@@ -375,10 +401,12 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
         if (stage != nullptr)
             running[count++] = stage;
     }
-    for (uint32_t i = 0; i + 1 < count; i += 2)
-        airLowPassTogether(*running[i], *running[i + 1]);
-    if (count % 2 == 1)
-        airLowPassAlone(*running[count - 1]);
+    if (count == 3)
+        airLowPassThree(*running[0], *running[1], *running[2]);
+    else if (count == 2)
+        airLowPassTogether(*running[0], *running[1]);
+    else if (count == 1)
+        airLowPassAlone(*running[0]);
 }
 
 // -------------------------------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ struct FarRoomAndEchoBlock
     }
 
     // Each side's taps on its own line plus 0.3 times the same taps on the other line.
-    template<bool kOnePiece> void roomTaps(const uint32_t* atL, const uint32_t* atR, StereoBlock& sums) const
+    template<bool kOnePiece> void tapSums(const uint32_t* atL, const uint32_t* atR, StereoBlock& sums) const
     {
         const float* l = engine.roomL.buffer.data();
         const float* r = engine.roomR.buffer.data();
@@ -75,8 +75,8 @@ struct FarRoomAndEchoBlock
             });
     }
 
-    // The early reflections of the block, through the tone low-pass and the room level.
-    void room(const StereoBlock& x, StereoBlock& out)
+    // The sums of the block's room taps, before the tone low-pass.
+    void roomTaps(const StereoBlock& x, StereoBlock& sums)
     {
         pushBlock(engine.roomL, x.l);
         pushBlock(engine.roomR, x.r);
@@ -94,47 +94,55 @@ struct FarRoomAndEchoBlock
                 && inOnePiece(atR[j], kControlRateFrames, mask);
         }
         if (onePiece)
-            roomTaps<true>(atL, atR, out);
+            tapSums<true>(atL, atR, sums);
         else
-            roomTaps<false>(atL, atR, out);
-
-        __m128 tone = pairOf(engine.roomToneL, engine.roomToneR);
-        const __m128 toneCoef = splat(engine.roomToneCoef);
-        const __m128 level = splat(k.roomLevel);
-        forEachPair(
-            out, [&](uint32_t, __m128 sum) { return _mm_mul_ps(onePolePair(tone, sum, toneCoef), level); });
-        engine.roomToneL = leftOf(tone);
-        engine.roomToneR = rightOf(tone);
+            tapSums<false>(atL, atR, sums);
     }
 
-    // The repeats read from the echo lines; the lines take the input and the repeats times the feedback
-    // through the tone low-pass, diffused, widened and attenuated once more.
-    void echo(const StereoBlock& in, StereoBlock& out)
+    // The room's tone low-pass and level, and the echo's input low-pass, frame by frame in one loop: the
+    // direct signal x takes the room, and the echo line's input is the direct signal and room with the
+    // repeats times the feedback, low-passed.
+    void tones(StereoBlock& x, StereoBlock& sums, const StereoBlock& repeats, StereoBlock& toEcho)
     {
-        const BlockRead plan = planRead(engine.echoL.mask, engine.echoL.writeIndex, delay, delaySteady);
-        readBeforePush(engine.echoL, plan, delay, out.l);
-        readBeforePush(engine.echoR, plan, delay, out.r);
-
-        StereoBlock x;
+        __m128 roomTone = pairOf(engine.roomToneL, engine.roomToneR);
+        __m128 echoTone = pairOf(engine.echoToneL, engine.echoToneR);
+        const __m128 roomCoef = splat(engine.roomToneCoef);
+        const __m128 roomLevel = splat(k.roomLevel);
+        const __m128 echoCoef = splat(k.toneCoef);
         const __m128 feedback = splat(k.feedback);
-        forEachQuad(
-            [&](uint32_t q)
+        for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+        {
+            __m128 direct[kQuadFrames];
+            __m128 sum[kQuadFrames];
+            __m128 repeat[kQuadFrames];
+            __m128 echoIn[kQuadFrames];
+            quadToPairs(x, q, direct);
+            quadToPairs(sums, q, sum);
+            quadToPairs(repeats, q, repeat);
+            for (uint32_t f = 0; f < kQuadFrames; ++f)
             {
-                setQuad(x.l, q, _mm_add_ps(quad(in.l, q), _mm_mul_ps(feedback, quad(out.l, q))));
-                setQuad(x.r, q, _mm_add_ps(quad(in.r, q), _mm_mul_ps(feedback, quad(out.r, q))));
-            });
-        __m128 tone = pairOf(engine.echoToneL, engine.echoToneR);
-        const __m128 toneCoef = splat(k.toneCoef);
-        forEachPair(x, [&](uint32_t, __m128 pair) { return onePolePair(tone, pair, toneCoef); });
-        engine.echoToneL = leftOf(tone);
-        engine.echoToneR = rightOf(tone);
+                direct[f]
+                    = _mm_add_ps(direct[f], _mm_mul_ps(onePolePair(roomTone, sum[f], roomCoef), roomLevel));
+                echoIn[f]
+                    = onePolePair(echoTone, _mm_add_ps(direct[f], _mm_mul_ps(feedback, repeat[f])), echoCoef);
+            }
+            pairsToQuad(direct, x, q);
+            pairsToQuad(echoIn, toEcho, q);
+        }
+        engine.roomToneL = leftOf(roomTone);
+        engine.roomToneR = rightOf(roomTone);
+        engine.echoToneL = leftOf(echoTone);
+        engine.echoToneR = rightOf(echoTone);
+    }
 
+    // The echo line takes its input diffused, widened and attenuated once more.
+    void pushEcho(StereoBlock& in)
+    {
         if (k.diffuse)
         {
-            allpassBlock(engine.echoDiffuserL, k.diffusionGain, x.l);
-            allpassBlock(engine.echoDiffuserR, k.diffusionGain, x.r);
+            allpassBlock(engine.echoDiffuserL, k.diffusionGain, in.l);
+            allpassBlock(engine.echoDiffuserR, k.diffusionGain, in.r);
         }
-
         StereoBlock pushed;
         const __m128 midFactor = splat(k.midFactor);
         const __m128 sideFactor = splat(k.sideFactor);
@@ -142,8 +150,8 @@ struct FarRoomAndEchoBlock
         forEachQuad(
             [&](uint32_t q)
             {
-                const __m128 mid = _mm_mul_ps(_mm_add_ps(quad(x.l, q), quad(x.r, q)), midFactor);
-                const __m128 side = _mm_mul_ps(_mm_sub_ps(quad(x.l, q), quad(x.r, q)), sideFactor);
+                const __m128 mid = _mm_mul_ps(_mm_add_ps(quad(in.l, q), quad(in.r, q)), midFactor);
+                const __m128 side = _mm_mul_ps(_mm_sub_ps(quad(in.l, q), quad(in.r, q)), sideFactor);
                 setQuad(pushed.l, q, _mm_mul_ps(_mm_add_ps(mid, side), repeatGain));
                 setQuad(pushed.r, q, _mm_mul_ps(_mm_sub_ps(mid, side), repeatGain));
             });
@@ -151,24 +159,25 @@ struct FarRoomAndEchoBlock
         pushBlock(engine.echoR, pushed.r);
     }
 
+    // The room and the echo; the repeats are read before the sub-block's pushes.
     void afterShadow(StereoBlock& x, const FrameSeries&)
     {
-        StereoBlock roomOut;
-        room(x, roomOut);
-        forEachQuad(
-            [&](uint32_t q)
-            {
-                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), quad(roomOut.l, q)));
-                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), quad(roomOut.r, q)));
-            });
-        StereoBlock echoOut;
-        echo(x, echoOut);
+        StereoBlock sums;
+        roomTaps(x, sums);
+        StereoBlock repeats;
+        const BlockRead plan = planRead(engine.echoL.mask, engine.echoL.writeIndex, delay, delaySteady);
+        readBeforePush(engine.echoL, plan, delay, repeats.l);
+        readBeforePush(engine.echoR, plan, delay, repeats.r);
+        StereoBlock toEcho;
+        tones(x, sums, repeats, toEcho);
+        pushEcho(toEcho);
+
         const __m128 echoLevel = splat(0.8f);
         forEachQuad(
             [&](uint32_t q)
             {
-                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(echoLevel, quad(echoOut.l, q))));
-                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(echoLevel, quad(echoOut.r, q))));
+                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(echoLevel, quad(repeats.l, q))));
+                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(echoLevel, quad(repeats.r, q))));
             });
     }
 

@@ -3,6 +3,7 @@
 // realtime, seconds of audio per second of processing. Run it alone: it shares the processor with
 // nothing else only then.
 
+#include "DenormalsOff.hpp"
 #include "SpatialEngine.hpp"
 
 #include <benchmark/benchmark.h>
@@ -12,11 +13,6 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define PLONVAR_BENCH_MXCSR 1
-#endif
-
 using namespace plonvar;
 
 namespace
@@ -25,30 +21,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 constexpr uint32_t kNoiseBlocks = 64;
-
-// Flush-to-zero and denormals-are-zero, as the plug-in sets them around every processing call.
-class DenormalsOff
-{
-public:
-    DenormalsOff()
-    {
-#ifdef PLONVAR_BENCH_MXCSR
-        fSaved = _mm_getcsr();
-        _mm_setcsr(fSaved | 0x8040u);
-#endif
-    }
-    ~DenormalsOff()
-    {
-#ifdef PLONVAR_BENCH_MXCSR
-        _mm_setcsr(fSaved);
-#endif
-    }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    unsigned int fSaved = 0;
-};
 
 struct Signal
 {
@@ -82,7 +54,7 @@ using Process = void (*)(SpatialEngine&, const float* const*, float* const*, uin
 void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks,
                Process process = processEngine)
 {
-    const DenormalsOff denormalsOff;
+    const DenormalsOff denormalsOff; // as the plug-in sets it around every processing call
     auto engine = std::make_unique<SpatialEngine>();
     setup(*engine);
     prepareEngine(*engine, kRate);

@@ -1,6 +1,6 @@
-// The two forms of the engine's arithmetic. The reference form evaluates every formula as it stands; the
-// fast form keeps what has not changed since the last frame or sub-block, and runs the reverb network four
-// lines at a time with a sine and an exponential of its own.
+// The two forms of the engine's arithmetic. The reference form evaluates every formula as it stands, frame
+// by frame; the fast form keeps what has not changed since the last sub-block and runs each card over
+// whole sub-blocks in SSE registers (StereoChain.hpp).
 #pragma once
 
 namespace plonvar

@@ -2,6 +2,7 @@
 // processing of whole signals in blocks.
 #pragma once
 
+#include "DenormalsOff.hpp"
 #include "SpatialEngine.hpp"
 
 #include <cmath>
@@ -11,37 +12,8 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define PLONVAR_TEST_MXCSR 1
-#endif
-
 namespace plonvar::test
 {
-
-// Flush-to-zero and denormals-are-zero, as the plug-in sets them around every processing call.
-class DenormalsOff
-{
-public:
-    DenormalsOff()
-    {
-#ifdef PLONVAR_TEST_MXCSR
-        fSaved = _mm_getcsr();
-        _mm_setcsr(fSaved | 0x8040u);
-#endif
-    }
-    ~DenormalsOff()
-    {
-#ifdef PLONVAR_TEST_MXCSR
-        _mm_setcsr(fSaved);
-#endif
-    }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    unsigned int fSaved = 0;
-};
 
 using Settings = std::function<void(SpatialEngine&)>;
 

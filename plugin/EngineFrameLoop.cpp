@@ -392,6 +392,7 @@ void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, cons
     Smoother outputGain = engine.outputGain;
     Smoother mix = engine.mix;
     Smoother thru = engine.thru;
+    sb.loudestInput = 0.0f;
     for (uint32_t j = 0; j < sb.frames; ++j)
     {
         sb.outputGain[j] = outputGain.step(ctx.outputGainTarget);
@@ -405,6 +406,7 @@ void takeInputFrames(SpatialEngine& engine, CallContext& ctx, SubBlock& sb, cons
         ctx.peaks.inL = std::max(ctx.peaks.inL, std::fabs(inL[j]));
         ctx.peaks.inR = std::max(ctx.peaks.inR, std::fabs(inR[j]));
         sb.inPeak[j] = std::max(std::fabs(inL[j]), std::fabs(inR[j]));
+        sb.loudestInput = std::max(sb.loudestInput, sb.inPeak[j]);
     }
     engine.outputGain = outputGain;
     engine.mix = mix;

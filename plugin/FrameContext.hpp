@@ -82,6 +82,7 @@ struct SubBlock
     StereoBlock in;
     StereoBlock acc;
     FrameSeries inPeak;
+    float loudestInput = 0.0f; // the largest inPeak of the sub-block's frames
     FrameSeries outputGain;
     FrameSeries mix;
 };
@@ -100,17 +101,11 @@ inline bool staysAsleep(bool& asleep, uint32_t& silentFrames, float inPeak, floa
     return true;
 }
 
-// Whether an asleep card stays asleep through the whole sub-block, so that it need not be visited.
+// Whether an asleep card stays asleep through the whole sub-block, so that it need not be visited: no
+// frame's input peak times the enable target (0 or 1) exceeds the silence threshold.
 inline bool sleepsThrough(const CardState& card, const SubBlock& sb)
 {
-    if (!card.asleep)
-        return false;
-    for (uint32_t j = 0; j < sb.frames; ++j)
-    {
-        if (sb.inPeak[j] * card.enableTarget > kSilence)
-            return false;
-    }
-    return true;
+    return card.asleep && !(sb.loudestInput * card.enableTarget > kSilence);
 }
 
 } // namespace plonvar

@@ -424,6 +424,7 @@ inline void takeInputBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb
 
     __m128 peakL = splat(ctx.peaks.inL);
     __m128 peakR = splat(ctx.peaks.inR);
+    __m128 loudest = _mm_setzero_ps();
     forEachQuad(
         [&](uint32_t q)
         {
@@ -436,7 +437,9 @@ inline void takeInputBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb
             peakL = maxOf(peakL, absolute(l));
             peakR = maxOf(peakR, absolute(r));
             setQuad(sb.inPeak, q, maxOf(absolute(l), absolute(r)));
+            loudest = maxOf(loudest, quad(sb.inPeak, q));
         });
+    sb.loudestInput = largestLane(loudest);
     ctx.peaks.inL = largestLane(peakL);
     ctx.peaks.inR = largestLane(peakR);
 }

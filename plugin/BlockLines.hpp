@@ -106,6 +106,33 @@ inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d, bool 
     return planReadBetween(mask, w, smallestLane(shortest), largestLane(longest));
 }
 
+// readRingFractional for four frames whose reaches need not share a whole part: frame k reads d[k] back
+// from write position w + k.
+PLONVAR_INLINE __m128 readRingFractional4(const float* data, uint32_t mask, uint32_t w, __m128 d)
+{
+    const __m128 limited = minOf(d, splat(static_cast<float>(mask - 2)));
+    const __m128 above = _mm_cmpgt_ps(limited, splat(1.0f));
+    const __m128i truncated = _mm_cvttps_epi32(limited);
+    const __m128i aboveBits = _mm_castps_si128(above);
+    const __m128i whole
+        = _mm_or_si128(_mm_and_si128(aboveBits, truncated), _mm_andnot_si128(aboveBits, _mm_set1_epi32(1)));
+    const __m128 f = _mm_and_ps(above, _mm_sub_ps(limited, _mm_cvtepi32_ps(truncated)));
+
+    const __m128i positions
+        = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w)), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i maskBits = _mm_set1_epi32(static_cast<int32_t>(mask));
+    alignas(16) uint32_t newer[kQuadFrames];
+    alignas(16) uint32_t older[kQuadFrames];
+    _mm_store_si128(reinterpret_cast<__m128i*>(newer),
+                    _mm_and_si128(_mm_sub_epi32(positions, whole), maskBits));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(older),
+        _mm_and_si128(_mm_sub_epi32(_mm_sub_epi32(positions, whole), _mm_set1_epi32(1)), maskBits));
+    const __m128 a = _mm_setr_ps(data[newer[0]], data[newer[1]], data[newer[2]], data[newer[3]]);
+    const __m128 b = _mm_setr_ps(data[older[0]], data[older[1]], data[older[2]], data[older[3]]);
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+}
+
 inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask, uint32_t w,
                         const FrameSeries& d, FrameSeries& out)
 {
@@ -123,8 +150,7 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
             });
         return;
     }
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
-        out[j] = readRingFractional(data, mask, w + j, d[j]);
+    forEachQuad([&](uint32_t q) { setQuad(out, q, readRingFractional4(data, mask, w + q, quad(d, q))); });
 }
 
 // Reads of the sub-block's frames before their pushes, the write counter being that of frame 0.

@@ -101,8 +101,8 @@ struct FarAwayReverbBlock
     // lowest rate at which the diffusers let the reverb run over whole sub-blocks), so every frame's sine
     // follows from the first frame's by the angle sum sin(a + d) = sin a (1 - d^2 / 2) + cos a (d - d^3 / 6):
     // from sin4's 1.3e-7, the cosine's, the dropped terms and five roundings, within 2.6e-7 of the sine,
-    // and so within 3.2e-7 of a sinf that is within an ulp. A sub-block in which the phase wraps takes sin4
-    // at every frame.
+    // and so within 3.2e-7 of a sinf that is within an ulp. A sub-block in which the phase wraps, and a
+    // phase that would move further, take sin4 at every frame.
     void modulation(FrameSeries* arguments, FrameSeries* sines) const
     {
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
@@ -181,7 +181,7 @@ struct FarAwayReverbBlock
         }
     }
 
-    // While the size glides every length and gain follows it frame by frame.
+    // While the size glides every length and gain follows it frame by frame, the gains from exp4.
     void glidingLines()
     {
         const __m128 samplesPerMs = splat(0.001f * k.rate);
@@ -199,9 +199,10 @@ struct FarAwayReverbBlock
                         length
                             = modulatedLength4(length, quad(sines[i], q), quad(arguments[i], q), k.modDepth);
                     setQuad(lengths[i], q, length);
+                    const __m128 exponent
+                        = _mm_mul_ps(_mm_mul_ps(splat(k.decayRate), length), splat(2.3025851f));
+                    setQuad(gains[i], q, expOf4(exponent));
                 });
-            for (uint32_t j = 0; j < kControlRateFrames; ++j)
-                gains[i][j] = reverbDecayGain(k.decayRate, lengths[i][j]);
         }
     }
 

@@ -1,8 +1,9 @@
 // The fast form of the card chain. A card runs a whole sub-block of 16 frames at a time: four frames to an
 // SSE register wherever every frame is worked alike, and frame after frame, left and right together in
 // one register, through its recursive filters. Per frame this is the arithmetic of the reference chain,
-// except for the punch gain, the pan law while the pan glides and the modulation and decay gains of the
-// reverb, which come from series of their own. A sub-block in which the card could wake or fall asleep,
+// except for the punch gain, the pan law while the pan glides and the decay gains of the modulated reverb
+// lines, which come from series of their own (the modulated lengths are the reference's to the last bit,
+// FarAwayBlock.hpp). A sub-block in which the card could wake or fall asleep,
 // one shorter than 16 frames, one in which the pan crosses the centre and one whose delay reads do not
 // fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
 #pragma once

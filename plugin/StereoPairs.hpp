@@ -343,6 +343,41 @@ PLONVAR_INLINE __m128 sin4(__m128 x)
     return _mm_xor_ps(sine, sign);
 }
 
+// exp(y) of four values from -80 to 0.5: y = n ln 2 + r with |r| at most ln 2 / 2 (ln 2 in two parts), the
+// Taylor polynomial of degree 7 for exp(r) and 2^n into the exponent. Within 1.1e-7 of the exponential,
+// relative (checked for every float of that range).
+PLONVAR_INLINE __m128 exp4(__m128 y)
+{
+    const __m128i whole = _mm_cvtps_epi32(_mm_mul_ps(y, _mm_set1_ps(1.44269504f)));
+    const __m128 n = _mm_cvtepi32_ps(whole);
+    __m128 r = _mm_sub_ps(y, _mm_mul_ps(n, _mm_set1_ps(0.693359375f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(n, _mm_set1_ps(-2.12194440e-4f)));
+    __m128 p = _mm_set1_ps(1.0f / 5040.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 720.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 120.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 24.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 6.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(0.5f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f));
+    const __m128i twoToTheN = _mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(p, _mm_castsi128_ps(twoToTheN));
+}
+
+// exp(y) for four values: exp4 where it holds, the standard library elsewhere.
+PLONVAR_INLINE __m128 expOf4(__m128 y)
+{
+    const __m128 inRange
+        = _mm_and_ps(_mm_cmpge_ps(y, _mm_set1_ps(-80.0f)), _mm_cmple_ps(y, _mm_set1_ps(0.5f)));
+    if (_mm_movemask_ps(inRange) == 0xF)
+        return exp4(y);
+    alignas(16) float v[kQuadFrames];
+    _mm_store_ps(v, y);
+    for (float& x : v)
+        x = std::exp(x);
+    return _mm_load_ps(v);
+}
+
 // exp(y) for four values of magnitude below 0.02, from its Taylor series (error below 7e-9).
 PLONVAR_INLINE __m128 expSeries4(__m128 y)
 {

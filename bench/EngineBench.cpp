@@ -51,8 +51,23 @@ void allCards(SpatialEngine& engine)
 
 using Process = void (*)(SpatialEngine&, const float* const*, float* const*, uint32_t);
 
+// Parameter changes before a block, as automation makes them.
+using Move = void (*)(SpatialEngine&, uint32_t block);
+
+void noMove(SpatialEngine&, uint32_t) { }
+
+// Size, echo time and two pans swing every four blocks, so that their glides never come to rest.
+void swingParameters(SpatialEngine& engine, uint32_t block)
+{
+    const bool up = (block / 4) % 2 == 0;
+    engine.params[kParamFarAwaySize] = up ? 80.0f : 20.0f;
+    engine.params[kParamFarTime] = up ? 300.0f : 350.0f;
+    engine.params[kParamClosePan] = up ? 30.0f : 40.0f;
+    engine.params[kParamFarAwayPan] = up ? -30.0f : -40.0f;
+}
+
 void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks,
-               Process process = processEngine)
+               Process process = processEngine, Move move = noMove)
 {
     const DenormalsOff denormalsOff; // as the plug-in sets it around every processing call
     auto engine = std::make_unique<SpatialEngine>();
@@ -66,6 +81,7 @@ void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t w
     uint32_t block = 0;
     auto processNext = [&]
     {
+        move(*engine, block);
         const uint32_t offset = (block++ % kNoiseBlocks) * kBlock;
         const float* const inputs[2] = {signal.left.data() + offset, signal.right.data() + offset};
         process(*engine, inputs, outputs, kBlock);
@@ -105,6 +121,12 @@ void BM_ModeAllEveryCardReferenceForm(benchmark::State& state)
     runBlocks(state, allCards, 0.5f, 200, processEngineReference);
 }
 
+// Mode All while automation moves the reverb size, the echo time and two pans.
+void BM_ModeAllParametersMoving(benchmark::State& state)
+{
+    runBlocks(state, allCards, 0.5f, 200, processEngine, swingParameters);
+}
+
 // Silence after every card has fallen asleep (the Far card after 4.5 s).
 void BM_SilenceAsleep(benchmark::State& state)
 {
@@ -116,4 +138,5 @@ void BM_SilenceAsleep(benchmark::State& state)
 BENCHMARK(BM_Defaults)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllEveryCard)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllEveryCardReferenceForm)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModeAllParametersMoving)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SilenceAsleep)->Repetitions(9)->ReportAggregatesOnly(true);

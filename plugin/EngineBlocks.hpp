@@ -161,15 +161,6 @@ inline bool atRest(const Smoother& s, float target)
     return next.value == s.value;
 }
 
-// One step of a glide, or its value where the whole sub-block is known to be at rest.
-template<bool kResting> inline float glide(Smoother& s, float target)
-{
-    if constexpr (kResting)
-        return s.value;
-    else
-        return s.step(target);
-}
-
 // Smoothing coefficient exp(-k / rate), in double, stored as float.
 inline float smoothingCoefficient(double k, double rate)
 {
@@ -224,17 +215,6 @@ inline float svfTick(const SvfCoeffs& c, const SvfGains& gains, SvfState& s, flo
 inline float svfTick(const SvfCoeffs& c, SvfState& s, float x)
 {
     return svfTick(c, svfGains(c), s, x);
-}
-
-// The low-pass output alone (m0 = m1 = 0, m2 = 1), without the multiplications by 0 and 1.
-inline float svfLowPassTick(const SvfGains& gains, SvfState& s, float x)
-{
-    const float u = x - s.ic2;
-    const float band = gains.a1 * s.ic1 + gains.a2 * u;
-    const float low = s.ic2 + gains.a2 * s.ic1 + gains.a3 * u;
-    s.ic1 = 2.0f * band - s.ic1;
-    s.ic2 = 2.0f * low - s.ic2;
-    return low;
 }
 
 constexpr float kSqrt2 = 1.4142135f;

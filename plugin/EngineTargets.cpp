@@ -240,8 +240,7 @@ void updateReverbTargets(SpatialEngine& engine)
 
 SpatialEngine::SpatialEngine()
 {
-    for (uint32_t i = 0; i < kControlParamCount; ++i)
-        params[i] = kParameterDefs[i].defaultValue;
+    copyParameterDefaults(params);
     for (uint32_t i = kControlParamCount; i < kEngineParamCount; ++i)
         params[i] = 0.0f;
     params[kParamEchoTime] = 320.0f;

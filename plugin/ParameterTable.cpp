@@ -58,6 +58,12 @@ const ParameterDef kParameterDefs[kControlParamCount] = {
     {"Far Away Fade", "a_fade", "%", 50.0f, 0.0f, 100.0f, kLin},
 };
 
+void copyParameterDefaults(float* values)
+{
+    for (uint32_t i = 0; i < kControlParamCount; ++i)
+        values[i] = kParameterDefs[i].defaultValue;
+}
+
 const OutputParameterTable kOutputParameters = {
     {"In Meter L", "In Meter R", "Out Meter L", "Out Meter R", "Close Meter", "Far Meter", "Far Away Meter",
      "Echo Time"},

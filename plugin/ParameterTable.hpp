@@ -92,6 +92,9 @@ static_assert(kParamCount == 46, "46 host parameters");
 
 extern const ParameterDef kParameterDefs[kControlParamCount];
 
+// Writes the 37 control parameters' defaults into `values`, in index order.
+void copyParameterDefaults(float* values);
+
 struct OutputParameterTable
 {
     const char* names[kOutputParamCount];

@@ -136,8 +136,7 @@ std::string serializePreset(const std::string& name, const float* values)
 
 bool parsePresetText(const std::string& text, std::string& name, float* values)
 {
-    for (uint32_t i = 0; i < kControlParamCount; ++i)
-        values[i] = kParameterDefs[i].defaultValue;
+    copyParameterDefaults(values);
     name.clear();
 
     uint32_t taken = 0;

@@ -23,8 +23,7 @@ EditorModel::EditorModel()
         fCardControlCount[card] = kLayoutCardControlCount[card];
     }
 
-    for (uint32_t i = 0; i < kControlParamCount; ++i)
-        fValues[i] = kParameterDefs[i].defaultValue;
+    copyParameterDefaults(fValues);
 }
 
 void EditorModel::startClock()

@@ -1,4 +1,5 @@
 #include "ParameterTable.hpp"
+#include "ParameterValues.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,7 @@
 #include <string>
 
 using namespace plonvar;
-
-namespace
-{
-
-struct Values
-{
-    float v[kControlParamCount];
-
-    Values()
-    {
-        for (uint32_t i = 0; i < kControlParamCount; ++i)
-            v[i] = kParameterDefs[i].defaultValue;
-    }
-
-    Values& set(uint32_t index, float value)
-    {
-        v[index] = value;
-        return *this;
-    }
-};
-
-} // namespace
+using Values = plonvar::test::ParameterValues;
 
 TEST(ParameterTable, RowsAreConsistent)
 {
@@ -49,7 +29,8 @@ TEST(ParameterTable, RowsAreConsistent)
         const uint32_t first = cardParam(card, kCardPan);
         const uint32_t end = card + 1 < kCardCount ? cardParam(card + 1, kCardPan) : kControlParamCount;
         for (uint32_t i = first; i < end; ++i)
-            EXPECT_EQ(0, std::strncmp(kParameterDefs[i].symbol, prefixes[card], 2)) << kParameterDefs[i].symbol;
+            EXPECT_EQ(0, std::strncmp(kParameterDefs[i].symbol, prefixes[card], 2))
+                << kParameterDefs[i].symbol;
     }
     EXPECT_STREQ("plonvar", kParameterDefs[kParamPlonvar].symbol);
     EXPECT_EQ(0.3f, kParameterDefs[kParamFarAwayDecay].minimum);
@@ -82,7 +63,8 @@ TEST(RoundHalfAway, RoundsHalvesAwayFromZero)
     {
         float in;
         int32_t out;
-    } cases[] = {{0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {1.5f, 2}, {2.4999f, 2}, {-0.5f, -1}, {-1.49f, -1}, {11.5f, 12}};
+    } cases[]
+        = {{0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {1.5f, 2}, {2.4999f, 2}, {-0.5f, -1}, {-1.49f, -1}, {11.5f, 12}};
     for (const auto& c : cases)
         EXPECT_EQ(c.out, roundHalfAway(c.in)) << c.in;
 }
@@ -112,7 +94,11 @@ TEST(CardAudibility, FollowsModeSoloAndBypass)
          {true, false, true},
          false},
         {"All, everything bypassed: silence, no thru",
-         Values().set(kParamMode, 1).set(kParamCloseBypass, 1).set(kParamFarBypass, 1).set(kParamFarAwayBypass, 1),
+         Values()
+             .set(kParamMode, 1)
+             .set(kParamCloseBypass, 1)
+             .set(kParamFarBypass, 1)
+             .set(kParamFarAwayBypass, 1),
          {false, false, false},
          false},
         {"Mode 0.5 rounds to All", Values().set(kParamMode, 0.5f), {true, true, true}, false},

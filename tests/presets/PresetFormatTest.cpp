@@ -1,5 +1,6 @@
 #include "PresetFormat.hpp"
 #include "FactoryPresets.hpp"
+#include "ParameterValues.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,10 @@
 #include <vector>
 
 using namespace plonvar;
+using Values = plonvar::test::ParameterValues;
 
 namespace
 {
-
-struct Values
-{
-    float v[kControlParamCount];
-
-    Values()
-    {
-        for (uint32_t i = 0; i < kControlParamCount; ++i)
-            v[i] = kParameterDefs[i].defaultValue;
-    }
-};
 
 std::string repeat(const std::string& piece, size_t count)
 {

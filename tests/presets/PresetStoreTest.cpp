@@ -2,6 +2,7 @@
 // program under wine through the Windows calls.
 #include "PresetStore.hpp"
 #include "FactoryPresets.hpp"
+#include "ParameterValues.hpp"
 #include "PresetFiles.hpp"
 #include "PresetFormat.hpp"
 #include "PresetWriteHook.hpp"
@@ -31,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using namespace plonvar;
+using Values = plonvar::test::ParameterValues;
 
 namespace
 {
@@ -83,23 +85,6 @@ std::set<std::string> entriesOf(const fs::path& folder)
         names.insert(entry.path().filename().u8string());
     return names;
 }
-
-struct Values
-{
-    float v[kControlParamCount];
-
-    Values()
-    {
-        for (uint32_t i = 0; i < kControlParamCount; ++i)
-            v[i] = kParameterDefs[i].defaultValue;
-    }
-
-    Values& set(uint32_t index, float value)
-    {
-        v[index] = value;
-        return *this;
-    }
-};
 
 std::string validText(const char* nameLine)
 {

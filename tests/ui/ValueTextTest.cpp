@@ -21,11 +21,7 @@ struct TextCase
 class ValueText : public ::testing::Test
 {
 protected:
-    ValueText()
-    {
-        for (uint32_t i = 0; i < kControlParamCount; ++i)
-            fValues[i] = kParameterDefs[i].defaultValue;
-    }
+    ValueText() { copyParameterDefaults(fValues); }
 
     std::string text(uint32_t index, size_t size = 24) const
     {

@@ -875,7 +875,6 @@ bool Vst3Module::findClass(const char* category, v3_tuid classId) const
 // Vst3Instance
 
 Vst3Instance::Vst3Instance(Vst3Module& module)
-    : fModule(module)
 {
     v3_plugin_factory** const factory = module.factory();
     if (factory == nullptr)

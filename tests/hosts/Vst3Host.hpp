@@ -340,7 +340,6 @@ public:
 private:
     void release();
 
-    Vst3Module& fModule;
     std::string fError;
     v3_component** fComponent = nullptr;
     v3_audio_processor** fProcessor = nullptr;

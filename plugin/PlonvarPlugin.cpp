@@ -186,7 +186,7 @@ protected:
         fDryRingR.assign(static_cast<size_t>(fDryRingSize), 0.0f);
         fDryWriteIndex = 0;
 
-        // (fmax: a rate that is not a number counts as one below 1000 Hz, not as a step that is none)
+        // A full swing takes 20 ms; std::fmax treats a rate that is not a number like one below 1000 Hz.
         fBypassStep = static_cast<float>(50.0 / std::fmax(rate, 1000.0));
         fBypassGain = fBypassTarget;
     }

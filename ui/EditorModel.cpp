@@ -38,6 +38,17 @@ int64_t EditorModel::clockNanoseconds() const
         .count();
 }
 
+void EditorModel::sendState(const char*, const char*) { }
+
+void EditorModel::requestWindowSize(uint32_t, uint32_t) { }
+
+void EditorModel::setPointerCursor(int32_t) { }
+
+uint32_t EditorModel::windowWidth() const
+{
+    return static_cast<uint32_t>(kDesignWidth);
+}
+
 void EditorModel::changeParameter(uint32_t index, float value)
 {
     sendEditParameter(index, true);

@@ -24,6 +24,9 @@ struct PresetEntry
     std::string path; // the user preset's file; empty for a factory entry
 };
 
+// The value of the state "preset" that names an entry: its name, with "user:" in front for a user preset.
+std::string presetStateText(const PresetEntry& entry);
+
 // What lies under a point of the editor.
 enum class ControlId : int32_t
 {
@@ -101,6 +104,56 @@ public:
 
     // Index of the entry that the state text names, or -1. Exact byte comparison.
     int32_t findPresetEntry(const char* text) const;
+
+    // --- the preset list: applying an entry and the modified mark (PresetList.cpp) -------------------------
+
+    // Makes entry `index` current, sends its 37 values (one gesture each) and then its state text.
+    void applyPreset(int32_t index);
+
+    // True when a value differs from the current entry's by more than its tolerance.
+    bool isPresetModified() const;
+
+    // --- pointer input in design units (PointerInput.cpp)
+    // ----------------------------------------------------
+
+    // What lies under a point; card and control are written (-1 when they do not apply).
+    ControlId hitTest(float x, float y, int32_t& card, int32_t& control) const;
+
+    // A button press or release; true when consumed. The save dialog, then the preset browser, take the
+    // presses while they are open.
+    bool mouseButton(uint32_t button, bool press, float x, float y, uint32_t modifiers, uint32_t timeMs);
+
+    // Pointer motion (drags, then the overlays' hover, then the main panel's hover); true when consumed.
+    bool pointerMotion(float x, float y, uint32_t modifiers);
+
+    // One wheel event; only its vertical delta is used. True when consumed.
+    bool wheel(float x, float y, uint32_t modifiers, float dy);
+
+    // --- the preset browser (PresetBrowser.cpp)
+    // --------------------------------------------------------------
+
+    // The kind of the browser row under a point, or -1; index and onDelete are written.
+    int32_t browserHitTest(float x, float y, int32_t& index, bool& onDelete) const;
+
+    // The browser's share of the input while it is open; each returns true (handled).
+    bool browserPress(float x, float y);
+    bool browserMotion(float x, float y);
+    bool browserWheel(float dy);
+
+    // --- the save dialog and name entry (SaveDialog.cpp)
+    // -----------------------------------------------------
+
+    void openSaveDialog();
+    void commitSavePreset();
+
+    // The dialog's share of the input while it is open; each returns true (handled).
+    bool dialogPress(float x, float y);
+    bool dialogMotion(float x, float y);
+
+    // Key events (key codes as DGL gives them: 8 Backspace, 13 Enter, 27 Escape, 127 Delete) and typed
+    // text, for the dialog and, for Escape, the browser; true when handled.
+    bool keyboardKey(bool press, uint32_t key);
+    bool characterInput(uint32_t codepoint, const char* utf8);
 
     // --- the editor's members, in order -----------------------------------------------------------------
 
@@ -188,6 +241,13 @@ protected:
 
     // Nanoseconds on a clock that never goes backwards; tests put their own in its place.
     virtual int64_t clockNanoseconds() const;
+
+    // The state "preset" to the host; a new window size; the pointer's cursor (0 the arrow, 3 the pointing
+    // hand, 6 the up-down arrows); the window's width in pixels. A model without a window keeps 960.
+    virtual void sendState(const char* key, const char* value);
+    virtual void requestWindowSize(uint32_t width, uint32_t height);
+    virtual void setPointerCursor(int32_t cursor);
+    virtual uint32_t windowWidth() const;
 };
 
 } // namespace plonvar

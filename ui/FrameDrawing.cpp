@@ -1,6 +1,6 @@
-// One frame of the editor window: the background, the main panel behind the meters and knobs, its
-// divider, the OUTPUT and MIX knobs and the veil shown while the host bypass is on. Everything is
-// drawn afresh on every repaint, in painter's order.
+// One frame of the editor window: the background, the header, the main panel behind the meters and knobs,
+// its divider, the OUTPUT and MIX knobs, the distance view, the card panels, the veil shown while the host
+// bypass is on and the overlays. Everything is drawn afresh on every repaint, in painter's order.
 
 #include "PlonvarUI.hpp"
 
@@ -22,6 +22,8 @@ void PlonvarUI::onNanoDisplay()
     rect(0.0f, 0.0f, 960.0f, 800.0f);
     fillPaint(linearGradient(0.0f, 0.0f, 0.0f, 800.0f, kBackgroundTop, kBackgroundBottom));
     fill();
+
+    drawHeader();
 
     // Main panel shadow: only around the panel, 5 units lower than it.
     beginPath();
@@ -51,6 +53,9 @@ void PlonvarUI::onNanoDisplay()
     strokeWidth(1.0f);
     stroke();
 
+    drawMeters();
+    drawMacroKnob();
+
     // Divider between the macro area and the OUTPUT and MIX knobs
     beginPath();
     moveTo(663.5f, 86.0f);
@@ -62,6 +67,10 @@ void PlonvarUI::onNanoDisplay()
     drawKnob(fControls[1], -1, false);
     drawKnob(fControls[2], -1, false);
 
+    drawDistanceView();
+    for (int32_t card = 0; card < plonvar::kCardCount; ++card)
+        drawCard(card);
+
     // Bypass veil: everything below the header band.
     if (fBypassed)
     {
@@ -70,6 +79,11 @@ void PlonvarUI::onNanoDisplay()
         fillColor(Color(10, 11, 12, 0.55f));
         fill();
     }
+
+    if (fBrowserOpen)
+        drawPresetBrowser();
+    if (fDialogOpen)
+        drawSaveDialog();
 }
 
 END_NAMESPACE_DISTRHO

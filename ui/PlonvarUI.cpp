@@ -73,6 +73,58 @@ void PlonvarUI::requestRepaint()
     repaint();
 }
 
+void PlonvarUI::sendState(const char* key, const char* value)
+{
+    setState(key, value);
+}
+
+void PlonvarUI::requestWindowSize(uint32_t width, uint32_t height)
+{
+    setSize(width, height);
+}
+
+void PlonvarUI::setPointerCursor(int32_t cursor)
+{
+    setCursor(static_cast<MouseCursor>(cursor));
+}
+
+uint32_t PlonvarUI::windowWidth() const
+{
+    return getWidth();
+}
+
+float PlonvarUI::toDesign(double pixels) const
+{
+    return static_cast<float>(pixels * static_cast<double>(kDesignWidth) / static_cast<double>(getWidth()));
+}
+
+bool PlonvarUI::onKeyboard(const KeyboardEvent& event)
+{
+    return keyboardKey(event.press, event.key);
+}
+
+bool PlonvarUI::onCharacterInput(const CharacterInputEvent& event)
+{
+    return characterInput(event.character, event.string);
+}
+
+bool PlonvarUI::onMouse(const MouseEvent& event)
+{
+    return mouseButton(event.button, event.press, toDesign(event.pos.getX()), toDesign(event.pos.getY()),
+                       event.mod, event.time);
+}
+
+bool PlonvarUI::onMotion(const MotionEvent& event)
+{
+    return pointerMotion(toDesign(event.pos.getX()), toDesign(event.pos.getY()), event.mod);
+}
+
+bool PlonvarUI::onScroll(const ScrollEvent& event)
+{
+    return wheel(toDesign(event.pos.getX()), toDesign(event.pos.getY()), event.mod,
+                 static_cast<float>(event.delta.getY()));
+}
+
 void PlonvarUI::formatParameterValue(uint32_t index, char* buffer, size_t size) const
 {
     plonvar::formatParameterValue(fValues, fEchoMs, index, buffer, size);

@@ -21,6 +21,11 @@ public:
 
 protected:
     // --- DGL -------------------------------------------------------------------------------------------
+    bool onKeyboard(const KeyboardEvent& event) override;
+    bool onCharacterInput(const CharacterInputEvent& event) override;
+    bool onMouse(const MouseEvent& event) override;
+    bool onMotion(const MotionEvent& event) override;
+    bool onScroll(const ScrollEvent& event) override;
     void onNanoDisplay() override;
 
     // --- DPF -------------------------------------------------------------------------------------------
@@ -32,8 +37,25 @@ protected:
     void sendEditParameter(uint32_t index, bool started) override;
     void sendParameterValue(uint32_t index, float value) override;
     void requestRepaint() override;
+    void sendState(const char* key, const char* value) override;
+    void requestWindowSize(uint32_t width, uint32_t height) override;
+    void setPointerCursor(int32_t cursor) override;
+    uint32_t windowWidth() const override;
 
 private:
+    // The regions of one frame, each in the file named after it.
+    void drawHeader();
+    void drawMeters();
+    void drawMacroKnob();
+    void drawDistanceView();
+    void drawSource(int32_t card);
+    void drawCard(int32_t card);
+    void drawPresetBrowser();
+    void drawSaveDialog();
+
+    // Design units of an event position in pixels (the scale is the window width over 960, both axes).
+    float toDesign(double pixels) const;
+
     // One rotary control: card is the Card whose colour the value arc takes, or -1 for the accent
     // colour; dimmed when the knob belongs to a card that is not audible.
     void drawKnob(const plonvar::KnobControl& control, int32_t card, bool dimmed);

@@ -1,4 +1,4 @@
-#include "EditorModel.hpp"
+#include "RecordingEditor.hpp"
 
 #include "FactoryPresets.hpp"
 
@@ -10,57 +10,11 @@
 #include <vector>
 
 using namespace plonvar;
+using plonvar::test::kSecond;
+using plonvar::test::RecordingEditor;
 
 namespace
 {
-
-constexpr int64_t kSecond = 1000000000;
-
-// The editor without its window: what it would send to DPF is recorded, the clock is the test's.
-class RecordingEditor : public EditorModel
-{
-public:
-    struct Call
-    {
-        enum Kind
-        {
-            Begin,
-            Value,
-            End,
-        } kind;
-        uint32_t index;
-        float value;
-    };
-
-    explicit RecordingEditor(int64_t clockAtConstruction = 7 * kSecond)
-        : fClock(clockAtConstruction)
-    {
-        startClock();
-    }
-
-    // Sets the clock to `seconds` after the end of construction and runs one idle step.
-    void idleAt(double seconds)
-    {
-        fClock = fStartTime + static_cast<int64_t>(seconds * 1e9);
-        advanceMeters();
-    }
-
-    std::vector<Call> fCalls;
-    int fRepaints = 0;
-    int64_t fClock;
-
-protected:
-    void sendEditParameter(uint32_t index, bool started) override
-    {
-        fCalls.push_back(Call {started ? Call::Begin : Call::End, index, 0.0f});
-    }
-    void sendParameterValue(uint32_t index, float value) override
-    {
-        fCalls.push_back(Call {Call::Value, index, value});
-    }
-    void requestRepaint() override { ++fRepaints; }
-    int64_t clockNanoseconds() const override { return fClock; }
-};
 
 // ------------------------------------------------------------------------------------------------------
 // Construction

@@ -65,7 +65,8 @@ protected:
         if (index >= kFirstOutputParam && index < kParamBypass)
         {
             const uint32_t row = index - kFirstOutputParam;
-            parameter.hints = kParameterIsAutomatable | kParameterIsOutput;
+            // read-only for the host: an output offered for automation would take the host's writes
+            parameter.hints = kParameterIsOutput;
             parameter.name = kOutputParameters.names[row];
             parameter.symbol = kOutputParameters.symbols[row];
             parameter.ranges.def = 0.0f;

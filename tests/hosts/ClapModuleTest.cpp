@@ -186,6 +186,7 @@ TEST_F(ClapModuleTest, OutputsAreReadOnlyAndBypassIsTheHostBypass)
         EXPECT_STREQ(info.module, symbols[k]);
         EXPECT_STREQ(info.name, kOutputParameters.names[k]);
         EXPECT_NE(info.flags & CLAP_PARAM_IS_READONLY, 0u);
+        EXPECT_EQ(info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
         EXPECT_EQ(info.flags & CLAP_PARAM_IS_BYPASS, 0u);
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.default_value, 0.0);
@@ -250,6 +251,32 @@ TEST_F(ClapModuleTest, HostValuesArriveThroughFlushAndProcessEvents)
     EXPECT_EQ(value(kParamBypass), 1.0);
 }
 
+// The echo rings on after the input stops; process keeps asking to be called (never sleep, never a
+// finite tail), while the engine lets its silent cards sleep on its own.
+TEST_F(ClapModuleTest, ProcessKeepsAskingToBeCalledAfterTheInputStops)
+{
+    ASSERT_TRUE(plugin().activate(48000.0, 1, 256));
+    ASSERT_TRUE(plugin().startProcessing());
+    plugin().inputEvents().addParamValue(0, kParamActiveCard, 1.0); // Far
+    plugin().inputEvents().addParamValue(0, kParamFarFeedback, 95.0);
+
+    StereoBuffer noise = makeNoise(256, 0.5f);
+    StereoBuffer in(256);
+    StereoBuffer out(256);
+    for (int block = 0; block < 40; ++block)
+        ASSERT_EQ(plugin().process(noise.channels(), out.channels(), 256), CLAP_PROCESS_CONTINUE);
+
+    float peak = 0.0f;
+    for (int block = 0; block < 5 * 48000 / 256; ++block)
+    {
+        ASSERT_EQ(plugin().process(in.channels(), out.channels(), 256), CLAP_PROCESS_CONTINUE) << block;
+        peak = 0.0f;
+        for (size_t i = 0; i < out.frames(); ++i)
+            peak = std::max({peak, std::abs(out.left[i]), std::abs(out.right[i])});
+    }
+    EXPECT_GT(peak, 1e-4f) << "the echo still rings 5 s after the input stopped";
+}
+
 // Ids a host should never send, but may: they must not reach the plug-in or any of the wrapper's tables.
 TEST_F(ClapModuleTest, EventsForUnknownParameterIdsAreIgnored)
 {
@@ -280,7 +307,7 @@ TEST_F(ClapModuleTest, EventsForUnknownParameterIdsAreIgnored)
 }
 
 // The editor's side of the host: DPF's CLAP editor is created only when the host offers its gui and timer
-// support; before the window exists it reports the default size.
+// support; before the window exists it reports the default size, times the host's scale once it has one.
 TEST_F(ClapModuleTest, EditorCanBeCreatedThroughThisHost)
 {
     const clap_plugin_gui_t* const gui = plugin().guiExtension();
@@ -300,6 +327,11 @@ TEST_F(ClapModuleTest, EditorCanBeCreatedThroughThisHost)
     ASSERT_TRUE(gui->get_size(plugin().plugin(), &width, &height));
     EXPECT_EQ(width, 960u);
     EXPECT_EQ(height, 800u);
+
+    ASSERT_TRUE(gui->set_scale(plugin().plugin(), 1.25));
+    ASSERT_TRUE(gui->get_size(plugin().plugin(), &width, &height));
+    EXPECT_EQ(width, 1200u);
+    EXPECT_EQ(height, 1000u);
     gui->destroy(plugin().plugin());
     EXPECT_EQ(plugin().timerCount(), 0u);
 }

@@ -209,7 +209,9 @@ TEST_F(Vst3ModuleTest, OutputsAreReadOnlyAndBypassIsTheHostBypass)
         SCOPED_TRACE(index);
         const v3_param_info p = info(index);
         EXPECT_EQ(utf16ToUtf8(p.title, 128), kOutputParameters.names[index - kFirstOutputParam]);
+        // VST3 forbids a parameter that is both read-only and automatable
         EXPECT_NE(p.flags & V3_PARAM_READ_ONLY, 0);
+        EXPECT_EQ(p.flags & V3_PARAM_CAN_AUTOMATE, 0);
         EXPECT_EQ(p.flags & V3_PARAM_IS_BYPASS, 0);
         EXPECT_EQ(utf16ToUtf8(p.units, 128), index == kParamEchoTime ? "ms" : "");
         EXPECT_EQ(p.default_normalised_value, 0.0);
@@ -252,6 +254,15 @@ TEST_F(Vst3ModuleTest, OutputParametersAreReportedThroughOutputChanges)
 
     plugin().setPassOutputParameterChanges(false);
     ASSERT_EQ(plugin().process(in.channels(), out.channels(), 512), V3_OK);
+}
+
+// The echo and the reverb ring long after the input stops: a host that suspends silent plug-ins must keep
+// calling this one (the engine puts its silent cards to sleep itself).
+TEST_F(Vst3ModuleTest, ReportsAnInfiniteTail)
+{
+    ASSERT_TRUE(plugin().start(48000.0, 512));
+    v3_audio_processor** const processor = plugin().processor();
+    EXPECT_EQ(v3_cpp_obj(processor)->get_tail_samples(processor), 0xFFFFFFFFu); // VST3's kInfiniteTail
 }
 
 // ----------------------------------------------------------------------------------------------------------

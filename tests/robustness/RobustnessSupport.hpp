@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -237,6 +244,59 @@ inline ::testing::AssertionResult identical(const StereoBuffer& a, const StereoB
     }
     return ::testing::AssertionSuccess();
 }
+
+// Every byte written to file descriptor 2 (the modules' stderr, which they share with this program) from
+// construction to finish(), gathered in a temporary file so that nothing a call prints can block it.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        fPath = ::testing::TempDir() + "plonvar-stderr-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fFile = std::fopen(fPath.c_str(), "w+b");
+        if (fFile == nullptr)
+            return;
+        fSaved = dup(2);
+        dup2(fileno(fFile), 2);
+    }
+
+    ~StderrCapture() { finish(); }
+
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    bool isCapturing() const noexcept { return fSaved >= 0; }
+
+    // Gives descriptor 2 back and returns what was written to it.
+    std::string finish()
+    {
+        if (fFile == nullptr)
+            return fText;
+        std::fflush(stderr);
+        if (fSaved >= 0)
+        {
+            dup2(fSaved, 2);
+            close(fSaved);
+            fSaved = -1;
+        }
+        std::rewind(fFile);
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), fFile)) > 0;)
+            fText.append(buffer, n);
+        std::fclose(fFile);
+        fFile = nullptr;
+        std::remove(fPath.c_str());
+        return fText;
+    }
+
+private:
+    std::string fPath;
+    std::string fText;
+    std::FILE* fFile = nullptr;
+    int fSaved = -1;
+};
 
 // Part of a buffer, frames [from, from + frames).
 inline StereoBuffer slice(const StereoBuffer& buffer, size_t from, size_t frames)

@@ -3,7 +3,11 @@
 
 #include "RobustnessSupport.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <string>
 
 using namespace plonvar;
 using namespace plonvar::hosts;
@@ -186,6 +190,159 @@ TEST_F(Vst3ContractTest, TheLastOfSeveralChangesAtTheFirstFrameCounts)
     EXPECT_TRUE(identical(run(plugin, input, {512}), expected));
 }
 
+// A queue for an id the plug-in does not have says nothing about the block's other queues: their points
+// still apply, at the frames they name, in blocks with audio and in calls without.
+TEST_F(Vst3ContractTest, AQueueForAnUnknownIdSkipsOnlyThatQueue)
+{
+    const StereoBuffer input = makeNoise(4096, 0.5f, 49u);
+
+    // A change at the block's first frame and two later in it.
+    const auto queueValidChanges = [](Vst3Instance& plugin)
+    {
+        const v3_param_id output = id(plugin, kParamOutput);
+        const v3_param_id mode = id(plugin, kParamMode);
+        const v3_param_id pan = id(plugin, kParamFarPan);
+        plugin.inputParameterChanges().add(output, 0, plugin.plainToNormalised(output, -9.0));
+        plugin.inputParameterChanges().add(mode, 300, plugin.plainToNormalised(mode, 1.0));
+        plugin.inputParameterChanges().add(pan, 100, plugin.plainToNormalised(pan, 70.0));
+    };
+    const auto runWith = [&](bool unknownFirst, v3_param_id unknown, bool withoutAudio)
+    {
+        Vst3Instance plugin(sharedVst3Module());
+        EXPECT_TRUE(plugin.start(kRate, 512));
+        if (unknownFirst)
+            plugin.inputParameterChanges().add(unknown, 0, 1.0);
+        queueValidChanges(plugin);
+        if (withoutAudio)
+        {
+            EXPECT_EQ(plugin.process(nullptr, nullptr, 0), V3_OK);
+        }
+        return run(plugin, input, {512});
+    };
+
+    Vst3Instance untouched(sharedVst3Module());
+    ASSERT_TRUE(untouched.start(kRate, 512));
+    const StereoBuffer plain = run(untouched, input, {512});
+
+    const v3_param_id pastTheLast = Vst3Instance(sharedVst3Module()).pluginParameterIds().back() + 1;
+    for (const bool withoutAudio : {false, true})
+    {
+        const StereoBuffer expected = runWith(false, 0, withoutAudio);
+        ASSERT_FALSE(identical(expected, plain)) << "the changes must be audible";
+        for (const v3_param_id unknown : {pastTheLast, v3_param_id(0x7FFFFFFF), v3_param_id(0xFFFFFFFF)})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << "id " << unknown << (withoutAudio ? ", call without audio" : ""));
+            EXPECT_TRUE(identical(runWith(true, unknown, withoutAudio), expected));
+        }
+    }
+}
+
+// VST3 lets a host pass no list for output parameter changes. The audio thread must not print, with or
+// without that list, whatever legal input the host sends.
+TEST_F(Vst3ContractTest, ProcessingPrintsNothing)
+{
+    {
+        StderrCapture check;
+        std::fputs("x", stderr);
+        ASSERT_EQ(check.finish(), "x") << "descriptor 2 is not captured";
+    }
+
+    StereoBuffer input = makeNoise(512, 0.5f, 50u);
+    StereoBuffer output(512);
+    v3_process_context context {};
+    context.state = V3_PROCESS_CTX_PLAYING | V3_PROCESS_CTX_TEMPO_VALID | V3_PROCESS_CTX_TIME_SIG_VALID
+        | V3_PROCESS_CTX_PROJECT_TIME_VALID;
+    context.bpm = 100.0;
+    context.time_sig_numerator = 3;
+    context.time_sig_denom = 4;
+    context.sample_rate = kRate;
+
+    for (const bool passOutputs : {false, true})
+    {
+        SCOPED_TRACE(passOutputs ? "with an output list" : "without an output list");
+        Vst3Instance plugin(sharedVst3Module());
+        ASSERT_TRUE(plugin.start(kRate, 512));
+        plugin.setPassOutputParameterChanges(passOutputs);
+
+        StderrCapture capture;
+        ASSERT_TRUE(capture.isCapturing());
+        for (int block = 0; block < 40; ++block)
+        {
+            const uint32_t index = static_cast<uint32_t>(block) % kControlParamCount;
+            const v3_param_id pid = id(plugin, index);
+            plugin.inputParameterChanges().add(pid, block % 512,
+                                               plugin.plainToNormalised(pid, kParameterDefs[index].maximum));
+            plugin.inputParameterChanges().add(id(plugin, kParamBypass), 0, block % 7 == 0 ? 1.0 : 0.0);
+            const int32_t frames = block % 10 == 9 ? 0 : 512;
+            context.project_time_in_samples += frames;
+            ASSERT_EQ(plugin.process(frames > 0 ? input.channels() : nullptr,
+                                     frames > 0 ? output.channels() : nullptr, frames,
+                                     block % 2 == 0 ? &context : nullptr),
+                      V3_OK);
+        }
+        EXPECT_EQ(capture.finish(), "");
+    }
+}
+
+// The wrapper's hidden buffer-size, sample-rate and latency parameters are read-only: a host that writes
+// to every parameter is refused, never reaches the plug-in's set-up (nothing printed), and the processor
+// keeps the buffer size and sample rate the host set up.
+TEST_F(Vst3ContractTest, HostWritesToTheHiddenParametersAreRefused)
+{
+    Vst3Instance plugin(sharedVst3Module());
+    ASSERT_TRUE(plugin.start(kRate, 512));
+    Vst3Instance reference(sharedVst3Module());
+    ASSERT_TRUE(reference.start(kRate, 512));
+    const StereoBuffer input = makeNoise(8192, 0.5f, 51u);
+    set(plugin, kParamMode, 1.0);
+    set(reference, kParamMode, 1.0);
+
+    // The processor reports its set-up on the hidden parameters with its first block.
+    StereoBuffer output(512);
+    StereoBuffer in = input;
+    ASSERT_EQ(plugin.process(in.channels(), output.channels(), 512), V3_OK);
+    std::map<std::string, v3_param_id> hidden;
+    for (int32_t i = 0; i < plugin.parameterCount(); ++i)
+    {
+        v3_param_info info;
+        if (plugin.parameterInfo(i, info) && (info.flags & V3_PARAM_IS_HIDDEN) != 0)
+        {
+            EXPECT_NE(info.flags & V3_PARAM_READ_ONLY, 0) << utf16ToUtf8(info.title, 128);
+            hidden[utf16ToUtf8(info.title, 128)] = info.param_id;
+        }
+    }
+    ASSERT_EQ(hidden.size(), 3u);
+    ASSERT_EQ(hidden.count("Buffer Size") + hidden.count("Sample Rate") + hidden.count("Latency"), 3u);
+    double reported = -1.0;
+    ASSERT_TRUE(plugin.outputParameterChanges().lastValue(hidden["Buffer Size"], reported));
+    EXPECT_NEAR(plugin.normalisedToPlain(hidden["Buffer Size"], reported), 512.0, 0.5);
+    ASSERT_TRUE(plugin.outputParameterChanges().lastValue(hidden["Sample Rate"], reported));
+    EXPECT_NEAR(plugin.normalisedToPlain(hidden["Sample Rate"], reported), kRate, 0.5);
+
+    StderrCapture capture;
+    for (const auto& entry : hidden)
+    {
+        SCOPED_TRACE(entry.first);
+        const double before = plugin.parameterNormalised(entry.second);
+        for (const double normalised : {0.0, 1e-6, 0.5, 1.0})
+        {
+            EXPECT_FALSE(plugin.setParameterNormalised(entry.second, normalised)) << normalised;
+            EXPECT_EQ(plugin.parameterNormalised(entry.second), before) << normalised;
+            EXPECT_TRUE(
+                plugin.inputParameterChanges().add(entry.second, 0, normalised)); // and to the processor
+        }
+    }
+    EXPECT_EQ(capture.finish(), "");
+
+    // Ahead of the reference by one block: run it the same block first, then both alike.
+    StereoBuffer referenceOutput(512);
+    StereoBuffer referenceInput = input;
+    ASSERT_EQ(reference.process(referenceInput.channels(), referenceOutput.channels(), 512), V3_OK);
+    EXPECT_TRUE(identical(run(plugin, slice(input, 512, 7680), {512}),
+                          run(reference, slice(input, 512, 7680), {512})));
+}
+
 // ----------------------------------------------------------------------------------------------------------
 // CLAP
 
@@ -311,5 +468,154 @@ TEST_F(ClapContractTest, QueriesAboutUnknownParameterIdsFail)
     EXPECT_TRUE(plugin.textToValue(kParamFarSync, "1/8", value));
     EXPECT_EQ(value, 6.0);
 }
+
+// Legal input from the host, during and between blocks, prints nothing on the audio thread.
+TEST_F(ClapContractTest, ProcessingPrintsNothing)
+{
+    ClapInstance plugin(sharedClapModule());
+    start(plugin);
+    StereoBuffer input = makeNoise(512, 0.5f, 52u);
+    StereoBuffer output(512);
+    const clap_event_transport_t transport
+        = makeClapTransport(CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE
+                                | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING,
+                            100.0);
+
+    StderrCapture capture;
+    ASSERT_TRUE(capture.isCapturing());
+    for (uint32_t block = 0; block < 40; ++block)
+    {
+        const uint32_t index = block % kControlParamCount;
+        plugin.inputEvents().addParamValue(block % 512, index,
+                                           static_cast<double>(kParameterDefs[index].maximum));
+        plugin.inputEvents().addParamValue(0, kParamBypass, block % 7 == 0 ? 1.0 : 0.0);
+        if (block % 10 == 9)
+        {
+            plugin.flushParams();
+            ASSERT_EQ(plugin.process(nullptr, nullptr, 0), CLAP_PROCESS_CONTINUE);
+            continue;
+        }
+        ASSERT_EQ(
+            plugin.process(input.channels(), output.channels(), 512, block % 2 == 0 ? &transport : nullptr),
+            CLAP_PROCESS_CONTINUE);
+    }
+    EXPECT_EQ(capture.finish(), "");
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// State streams, both formats
+
+// A byte string from a literal that holds zero bytes (without the literal's own terminating zero).
+template<size_t N> std::string bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+class StateStreamTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(moduleLoaded(GetParam()));
+        fPlugin = makeActiveDriver(GetParam(), kRate, 512);
+    }
+
+    std::vector<double> controls()
+    {
+        std::vector<double> values(kControlParamCount);
+        for (uint32_t i = 0; i < kControlParamCount; ++i)
+            EXPECT_TRUE(fPlugin->parameterValue(i, values[i]));
+        return values;
+    }
+
+    std::unique_ptr<PluginDriver> fPlugin;
+};
+
+// A stream that holds none of the wrapper's sections (empty, a few bytes, a terminator alone, text that is
+// not a state) loaded nothing and says so; the values stay as they were.
+TEST_P(StateStreamTest, StreamsWithNoneOfTheSectionsAreRefused)
+{
+    fPlugin->setParameter(kParamOutput, -5.0);
+    fPlugin->setParameter(kParamFarSync, 4.0);
+    ASSERT_TRUE(fPlugin->process(nullptr, nullptr, 0));
+    const std::vector<double> before = controls();
+
+    const std::string refused[] = {
+        std::string(),
+        std::string("abc"),
+        bytes("\xfe"),
+        bytes("output\0-3\0f_sync\0002\0\xfe"),
+    };
+    for (const std::string& blob : refused)
+    {
+        for (const size_t chunk : {size_t(1), size_t(4096)})
+        {
+            SCOPED_TRACE(::testing::Message() << blob.size() << " bytes in chunks of " << chunk);
+            EXPECT_FALSE(fPlugin->loadState(blob, chunk));
+            EXPECT_EQ(controls(), before);
+        }
+    }
+}
+
+// Every stream either module writes loads, so does one with only some of the keys, and one saved before
+// streams without sections were refused (a fixture kept from then).
+TEST_P(StateStreamTest, OwnPartialAndEarlierStreamsLoad)
+{
+    fPlugin->setParameter(kParamPlonvar, 25.0);
+    fPlugin->setParameter(kParamFarAwayDecay, 7.5);
+    ASSERT_TRUE(fPlugin->process(nullptr, nullptr, 0));
+    const std::vector<double> saved = controls();
+    std::string own;
+    ASSERT_TRUE(fPlugin->saveState(own, 4096));
+
+    std::unique_ptr<PluginDriver> other
+        = makeActiveDriver(GetParam() == Format::Clap ? Format::Vst3 : Format::Clap, kRate, 512);
+    std::string fromOther;
+    ASSERT_TRUE(other->saveState(fromOther, 4096));
+
+    std::ifstream file(hosts::hostVisiblePath(PLONVAR_TEST_SAVED_STATE), std::ios::binary);
+    const std::string earlier((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(earlier.empty()) << PLONVAR_TEST_SAVED_STATE;
+
+    std::vector<double> defaults(kControlParamCount);
+    for (uint32_t i = 0; i < kControlParamCount; ++i)
+        defaults[i] = static_cast<double>(kParameterDefs[i].defaultValue);
+    std::vector<double> earlierValues = defaults;
+    earlierValues[kParamPlonvar] = -40.0;
+    earlierValues[kParamMode] = 1.0;
+    earlierValues[kParamFarSolo] = 1.0;
+    earlierValues[kParamFarSync] = 6.0;
+    earlierValues[kParamFarAwayDecay] = 9.5;
+
+    for (const size_t chunk : {size_t(1), size_t(7), size_t(4096)})
+    {
+        SCOPED_TRACE(::testing::Message() << "chunks of " << chunk);
+
+        ASSERT_TRUE(fPlugin->loadState(fromOther, chunk));
+        EXPECT_EQ(controls(), defaults) << "the other module's stream";
+
+        ASSERT_TRUE(fPlugin->loadState(own, chunk));
+        EXPECT_EQ(controls(), saved) << "its own stream";
+
+        // Only some keys: those change, the rest stay.
+        const std::string someKeys
+            = bytes("__dpf_parameters_begin__\0output\0-7.5\0f_sync\0003\0__dpf_parameters_end__\0\xfe");
+        ASSERT_TRUE(fPlugin->loadState(someKeys, chunk));
+        std::vector<double> expected = saved;
+        expected[kParamOutput] = -7.5;
+        expected[kParamFarSync] = 3.0;
+        EXPECT_EQ(controls(), expected) << "some keys";
+        const std::string presetOnly
+            = bytes("__dpf_state_begin__\0preset\0user:Hall\0__dpf_state_end__\0\xfe");
+        ASSERT_TRUE(fPlugin->loadState(presetOnly, chunk));
+        EXPECT_EQ(controls(), expected) << "the preset name alone";
+
+        ASSERT_TRUE(fPlugin->loadState(earlier, chunk));
+        EXPECT_EQ(controls(), earlierValues) << "the earlier stream";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, StateStreamTest, ::testing::Values(Format::Clap, Format::Vst3),
+                         formatName);
 
 } // namespace

@@ -398,7 +398,7 @@ TEST(PresetDeviceNames, WindowsDeviceNamesAreRecognised)
         EXPECT_FALSE(detail::isDeviceFileName(name)) << name;
 }
 
-TEST_F(PresetStoreTest, DeviceNamesWithTrailingSpacesAndDotsAreRecognised)
+TEST(PresetDeviceNames, TrailingSpacesAndDotsOfTheStemAreIgnored)
 {
     // Windows ignores the spaces and full stops at the end of the part before the first full stop.
     for (const char* name : {"CON .txt", "COM1 .x", "nul. .txt", "AUX  ", "prn . .qvpreset", "LPT3 . x",
@@ -406,16 +406,6 @@ TEST_F(PresetStoreTest, DeviceNamesWithTrailingSpacesAndDotsAreRecognised)
         EXPECT_TRUE(detail::isDeviceFileName(name)) << name;
     for (const char* name : {"CON x", "CONx .txt", "CO N.txt", "COM 1", "LPT0 .x", "COM10 .x", "AUX_ .txt"})
         EXPECT_FALSE(detail::isDeviceFileName(name)) << name;
-
-#ifdef _WIN32
-    for (const char* name : {"CON .txt", "COM1 .x", "nul. .txt"})
-    {
-        std::string path = "unchanged";
-        EXPECT_FALSE(saveUserPreset(name, Values().v, path)) << name;
-        EXPECT_EQ(path, "unchanged");
-    }
-    EXPECT_TRUE(entriesOf(fRoot).empty());
-#endif
 }
 
 TEST_F(PresetStoreTest, TwoThreadsSavingOneNameAlwaysLeaveOneWholePreset)

@@ -45,14 +45,21 @@ constexpr char kPathSeparator = '/';
 // file system returns them. Empty when the folder is missing or cannot be listed.
 std::vector<std::string> listPresetFilePaths(const std::string& folder);
 
-// Moves `from` over `to`, replacing `to` when it exists.
+// Hands what `stream` has written so far to the disk itself (it must already be flushed from the
+// stream's buffer), so that a power cut afterwards cannot lose it. False when the system reports an error.
+bool flushToDisk(FILE* stream);
+
+// Moves `from` over `to`, replacing `to` when it exists. On POSIX the folder's entry is then written to
+// the disk as well; on Windows a target that another program holds open for a moment is waited for
+// a few tens of milliseconds.
 bool replaceFile(const std::string& from, const std::string& to);
 
-// A name part unique to this process, so that two programs saving at once never share a temporary file.
+// A name part unique to this process, so that two programs saving at once never share a temporary file
+// (within the process, a count of saves tells them apart).
 std::string processTag();
 
 // True for the names Windows keeps for devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any
-// case, also followed by an extension), which would open a device instead of a file.
+// case, also followed by spaces, full stops or an extension), which would open a device instead of a file.
 bool isDeviceFileName(const std::string& fileName);
 
 // Asks the desktop to show `folder`; the result is not reported.

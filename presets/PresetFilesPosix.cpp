@@ -8,6 +8,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -274,9 +275,28 @@ std::vector<std::string> listPresetFilePaths(const std::string& folder)
     return paths;
 }
 
+bool flushToDisk(FILE* stream)
+{
+    return ::fsync(::fileno(stream)) == 0;
+}
+
 bool replaceFile(const std::string& from, const std::string& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+
+    // The move itself lives in the folder: written out, a power cut leaves the new preset rather than
+    // the old one. Either is whole, so a folder that cannot be written out does not fail the save.
+    const size_t separator = to.rfind(kPathSeparator);
+    const std::string folder
+        = separator == std::string::npos ? std::string(".") : to.substr(0, separator + 1);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0)
+    {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+    return true;
 }
 
 std::string processTag()

@@ -16,6 +16,7 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
 #include <shellapi.h>
 
 namespace plonvar
@@ -125,9 +126,30 @@ std::vector<std::string> listPresetFilePaths(const std::string& folder)
     return paths;
 }
 
+bool flushToDisk(FILE* stream)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+}
+
 bool replaceFile(const std::string& from, const std::string& to)
 {
-    return MoveFileExW(utf8ToWide(from).c_str(), utf8ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const WideString source = utf8ToWide(from);
+    const WideString target = utf8ToWide(to);
+
+    // A virus scanner, an indexer or a backup program that has just opened the target keeps it from being
+    // replaced for a moment: try again a few times, about 60 ms in all, before giving up.
+    constexpr DWORD kRetryDelaysMs[] = {1, 2, 4, 6, 8, 10, 12, 14};
+    for (size_t attempt = 0;; ++attempt)
+    {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            || attempt == sizeof(kRetryDelaysMs) / sizeof(kRetryDelaysMs[0]))
+            return false;
+        Sleep(kRetryDelaysMs[attempt]);
+    }
 }
 
 std::string processTag()

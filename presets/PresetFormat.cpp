@@ -102,7 +102,13 @@ bool isDroppedAscii(unsigned char c)
     }
 }
 
-// Bytes in the sequence that `lead` starts; the following bytes are not looked at.
+bool isContinuationByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// Bytes in the sequence that `lead` starts.
 size_t sequenceLength(unsigned char lead)
 {
     if (lead >= 0xC0 && lead <= 0xDF)
@@ -207,8 +213,12 @@ std::string sanitizePresetName(const std::string& name)
             ++i;
             continue;
         }
-        const size_t available = name.size() - i;
-        const size_t length = sequenceLength(lead) < available ? sequenceLength(lead) : available;
+        // A lead byte takes the continuation bytes that follow it, up to its sequence's length; any other
+        // byte after it is judged on its own, so malformed text cannot carry a forbidden byte along.
+        size_t length = 1;
+        while (length < sequenceLength(lead) && i + length < name.size()
+               && isContinuationByte(name[i + length]))
+            ++length;
         clean.append(name, i, length);
         i += length;
         ++copied;

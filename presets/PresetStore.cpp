@@ -5,6 +5,7 @@
 #include "PresetWriteHook.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace plonvar
@@ -23,6 +24,9 @@ size_t plainWrite(const void* data, size_t size, FILE* stream)
 }
 
 detail::PresetWriteFunction gWriteFunction = plainWrite;
+
+// Saves so far in this process: part of each temporary file's name.
+std::atomic<unsigned long long> gSaveCount {0};
 
 // Only bytes 'A' to 'Z' are folded; everything else, UTF-8 sequences included, stays as it is.
 std::string foldAsciiCase(const std::string& text)
@@ -63,8 +67,11 @@ void setPresetWriteFunction(PresetWriteFunction function)
 
 bool isDeviceFileName(const std::string& fileName)
 {
-    // "NUL.txt" and "NUL.tar.gz" name the device as well as "NUL" does.
-    const std::string stem = fileName.substr(0, fileName.find('.'));
+    // "NUL.txt" and "NUL.tar.gz" name the device as well as "NUL" does, and so do "NUL .txt" and "NUL. .txt":
+    // Windows drops the spaces and full stops at the end of the part before the first full stop.
+    std::string stem = fileName.substr(0, fileName.find('.'));
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.'))
+        stem.pop_back();
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     for (const char* device : kDevices)
     {
@@ -118,18 +125,23 @@ bool saveUserPreset(const std::string& name, const float* values, std::string& o
 
     outPath = folder + detail::kPathSeparator + presetFileName(clean);
 
-    // The new text goes to a temporary file next to the target, under a name the listing never picks up,
-    // and replaces the target only once it is completely written and closed.
-    const std::string temporaryPath = outPath + "." + detail::processTag() + ".tmp";
+    // The new text goes to a temporary file next to the target, under a name the listing never picks up
+    // and no other save shares, and replaces the target only once it is completely written, on the disk
+    // and closed.
+    const std::string temporaryPath = outPath + "." + detail::processTag() + "-"
+        + std::to_string(gSaveCount.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
     FILE* const stream = openFileUtf8(temporaryPath, "wb");
     if (stream == nullptr)
         return false;
 
+    // A write that the stream only buffered fails when the buffer goes out, and some C runtimes report
+    // success from fclose even then: the flush and the stream's error flag tell.
     const std::string text = serializePreset(clean, values);
-    const size_t written = gWriteFunction(text.data(), text.size(), stream);
+    const bool written = gWriteFunction(text.data(), text.size(), stream) == text.size()
+        && std::fflush(stream) == 0 && std::ferror(stream) == 0 && detail::flushToDisk(stream);
     const bool closed = std::fclose(stream) == 0;
 
-    if (written != text.size() || !closed || !detail::replaceFile(temporaryPath, outPath))
+    if (!written || !closed || !detail::replaceFile(temporaryPath, outPath))
     {
         deletePresetFile(temporaryPath);
         return false;

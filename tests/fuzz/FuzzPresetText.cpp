@@ -4,11 +4,10 @@
 // - the reader never reads outside the text (AddressSanitizer);
 // - it always leaves 37 values, each finite and inside its parameter's range, whatever it returns;
 // - a name it returns is already safe: sanitising it again changes nothing;
-// - for a name that is valid UTF-8, writing what was read and reading that again gives the same name,
-//   and the second reading takes parameter lines.
+// - writing what was read and reading that again gives the same name, and the second reading takes
+//   parameter lines.
 #include "ParameterTable.hpp"
 #include "PresetFormat.hpp"
-#include "Utf8.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -37,14 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sanitizePresetName(name) != name)
         std::abort();
 
-    if (fuzz::isValidUtf8(name))
-    {
-        std::string nameAgain;
-        float valuesAgain[kControlParamCount];
-        const bool takenAgain = parsePresetText(serializePreset(name, values), nameAgain, valuesAgain);
-        if (!takenAgain || nameAgain != name)
-            std::abort();
-    }
+    std::string nameAgain;
+    float valuesAgain[kControlParamCount];
+    const bool takenAgain = parsePresetText(serializePreset(name, values), nameAgain, valuesAgain);
+    if (!takenAgain || nameAgain != name)
+        std::abort();
     (void)taken;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ std::string lineFor(const std::string& text, const std::string& key)
     if (at == std::string::npos)
         return std::string();
     return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// Bytes 0x01 to 0x1F.
+std::string controlBytes()
+{
+    std::string bytes;
+    for (char c = 1; c < 0x20; ++c)
+        bytes += c;
+    return bytes;
 }
 
 } // namespace
@@ -222,11 +232,9 @@ TEST(PresetFormat, SanitiserRules)
         {repeat("\x01z", 41), repeat("z", 40)},
         // the cut comes first, then the trimming
         {repeat("a", 39) + " b", repeat("a", 39)},
-        // a lead byte takes its sequence whole, whatever follows
+        // a lead byte at the end is copied with what is left of its sequence
         {"ab\xE2", "ab\xE2"},
         {"ab\xE2\x82", "ab\xE2\x82"},
-        {"\xC3/x", "\xC3/x"},
-        {"\xE2:?y", "\xE2:?y"},
         // stray continuation bytes and 0xF8 to 0xFF stand alone
         {repeat("\x80", 41), repeat("\x80", 40)},
         {"\xF8\xFF"
@@ -242,6 +250,46 @@ TEST(PresetFormat, SanitiserRules)
         EXPECT_EQ(clean, c.expected);
         EXPECT_EQ(sanitizePresetName(clean), clean); // holds for every case above
     }
+}
+
+TEST(PresetFormat, MalformedUtf8LetsNoForbiddenByteThrough)
+{
+    // A lead byte takes only the continuation bytes (0x80 to 0xBF) that follow it; whatever else follows
+    // is judged as a character of its own.
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    const std::string forbidden = std::string("\\/:*?\"<>|\x7f") + controlBytes();
+    const std::string leadThenA = std::string("\xE2") + "a";
+    const std::vector<Case> cases = {
+        {"\xC3/x", "\xC3x"},
+        {"\xC3\n", "\xC3"},
+        {"\xC3\\\xA9", "\xC3\xA9"},
+        {"\xE2:?y", "\xE2y"},
+        {"\xE2\x82:", "\xE2\x82"},
+        {"\xF0\x9D\x84|", "\xF0\x9D\x84"},
+        {"\xF0\x9D\"\x9E", "\xF0\x9D\x9E"},
+        {"a\xF3\r\nb", std::string("a\xF3") + "b"},
+        // a lead byte followed by another lead byte stands alone and counts as one character
+        {"\xC3\xC3\xA9", "\xC3\xC3\xA9"},
+        {repeat("\xC3/", 45), repeat("\xC3", 40)},
+        {repeat(leadThenA, 25), repeat(leadThenA, 20)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        const std::string clean = sanitizePresetName(c.input);
+        EXPECT_EQ(clean, c.expected);
+        EXPECT_EQ(clean.find_first_of(forbidden), std::string::npos);
+        EXPECT_EQ(sanitizePresetName(clean), clean);
+    }
+
+    // A name cannot carry a line of its own into the written text.
+    const std::string text = serializePreset("\xC3\nmix=0", Values().v);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+    EXPECT_EQ(lineFor(text, "mix"), "mix=1000000");
 }
 
 TEST(PresetFormat, FileNameIsTheSafeNameWithTheExtension)

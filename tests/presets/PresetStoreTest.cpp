@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -394,6 +397,255 @@ TEST(PresetDeviceNames, WindowsDeviceNamesAreRecognised)
                              ".con", "CON x", "AUX2"})
         EXPECT_FALSE(detail::isDeviceFileName(name)) << name;
 }
+
+TEST(PresetDeviceNames, TrailingSpacesAndDotsOfTheStemAreIgnored)
+{
+    // Windows ignores the spaces and full stops at the end of the part before the first full stop.
+    for (const char* name : {"CON .txt", "COM1 .x", "nul. .txt", "AUX  ", "prn . .qvpreset", "LPT3 . x",
+                             "con....", "Nul ..tar.gz"})
+        EXPECT_TRUE(detail::isDeviceFileName(name)) << name;
+    for (const char* name : {"CON x", "CONx .txt", "CO N.txt", "COM 1", "LPT0 .x", "COM10 .x", "AUX_ .txt"})
+        EXPECT_FALSE(detail::isDeviceFileName(name)) << name;
+}
+
+TEST_F(PresetStoreTest, TwoThreadsSavingOneNameAlwaysLeaveOneWholePreset)
+{
+    const Values first = Values().set(kParamMix, 10.0f);
+    const Values second = Values().set(kParamMix, 90.0f);
+    const std::string texts[] = {serializePreset("Shared", first.v), serializePreset("Shared", second.v)};
+    std::string path;
+    ASSERT_TRUE(saveUserPreset("Shared", first.v, path));
+
+    constexpr int kSaves = 100;
+    std::atomic<int> failedSaves {0};
+    std::atomic<int> wrongReads {0};
+    std::atomic<int> refusedOpens {0};
+    std::atomic<int> savers {2};
+    // Whatever a reader finds is one of the two presets, whole.
+    const auto check = [&]
+    {
+        std::string text;
+        if (!readTextFile(path, text))
+            ++refusedOpens;
+        else if (text != texts[0] && text != texts[1])
+            ++wrongReads;
+    };
+    const auto save = [&](const Values& values)
+    {
+        std::string target;
+        for (int i = 0; i < kSaves; ++i)
+        {
+            if (!saveUserPreset("Shared", values.v, target))
+                ++failedSaves;
+        }
+        --savers;
+    };
+    std::thread a(save, std::cref(first));
+    std::thread b(save, std::cref(second));
+    // Not too often: on Windows every open of the target makes a move wait (wine's for a while longer).
+    while (savers > 0)
+    {
+        check();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    a.join();
+    b.join();
+
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(wrongReads, 0);
+#ifndef _WIN32
+    // On Windows the move holds the file for a moment, and an open that does not share deleting is refused
+    // meanwhile; here the preset is never missing.
+    EXPECT_EQ(refusedOpens, 0);
+#endif
+    EXPECT_EQ(entriesOf(fPresets), std::set<std::string> {"Shared.qvpreset"});
+}
+
+namespace
+{
+
+// A 16 KiB tmpfs of the test's own, for filling the disk. Mounting needs root; natively the test mounts
+// it itself, and as a Windows program under wine it starts the Linux mount command, which wine runs
+// without waiting for it or reporting its exit status: each command leaves a file behind when done.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const std::string& tag)
+    {
+#ifdef _WIN32
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr)
+        {
+            fReason = "not running under wine";
+            return;
+        }
+        // Wine shows the Linux root as drive Z.
+        fUnixPath = "/tmp/plonvar-small-disk-win-" + tag;
+        std::string windowsPath = "Z:" + fUnixPath;
+        std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+        fPath = fs::u8path(windowsPath);
+        std::error_code error;
+        if (!fs::is_directory(fs::u8path("Z:\\tmp"), error))
+        {
+            fReason = "no Z: drive for the Linux root";
+            return;
+        }
+#else
+        fPath = fs::temp_directory_path() / ("plonvar-small-disk-" + tag);
+        fUnixPath = fPath.string();
+#endif
+        fs::remove_all(fPath);
+        fs::create_directories(fPath);
+        // Hidden once the tmpfs is mounted over the folder.
+        writeFile(fPath / "underneath", "x");
+#ifdef _WIN32
+        runUnixCommand("mount -t tmpfs -o size=16k tmpfs '" + fUnixPath + "'");
+#else
+        if (::mount("tmpfs", fUnixPath.c_str(), "tmpfs", 0, "size=16k") != 0)
+            fReason = std::string("mount: ") + std::strerror(errno);
+#endif
+        fMounted = !fs::exists(fPath / "underneath");
+        if (!fMounted && fReason.empty())
+            fReason = "mount did not take effect";
+    }
+
+    ~SmallDisk()
+    {
+        if (fMounted)
+        {
+#ifdef _WIN32
+            runUnixCommand("umount -l '" + fUnixPath + "'");
+#else
+            ::umount2(fUnixPath.c_str(), MNT_DETACH);
+#endif
+        }
+        std::error_code error;
+        fs::remove_all(fPath, error);
+    }
+
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const
+    {
+        return fMounted;
+    }
+    const std::string& reason() const
+    {
+        return fReason;
+    }
+    const fs::path& path() const
+    {
+        return fPath;
+    }
+
+    // Writes to `name` until the disk refuses more. False when it never does.
+    bool fill(const std::string& name) const
+    {
+        FILE* const stream = openFileUtf8((fPath / name).u8string(), "wb");
+        if (stream == nullptr)
+            return false;
+        const std::string chunk(512, 'x');
+        bool refused = false;
+        for (int i = 0; i < 256 && !refused; ++i)
+            refused = std::fwrite(chunk.data(), 1, chunk.size(), stream) != chunk.size()
+                || std::fflush(stream) != 0;
+        std::fclose(stream);
+        return refused;
+    }
+
+private:
+#ifdef _WIN32
+    void runUnixCommand(const std::string& command)
+    {
+        const fs::path done = fs::u8path(fPath.u8string() + ".done");
+        fs::remove(done);
+        std::wstring line = utf8ToWide("/bin/sh -c \"" + command + "; : > '" + fUnixPath + ".done'\"");
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)
+            == 0)
+        {
+            fReason = "the Linux shell could not be started";
+            return;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 1000 && !fs::exists(done); ++i)
+            Sleep(10);
+        std::error_code error;
+        fs::remove(done, error);
+    }
+#endif
+
+    fs::path fPath;
+    std::string fUnixPath;
+    std::string fReason;
+    bool fMounted = false;
+};
+
+} // namespace
+
+TEST_F(PresetStoreTest, FullDiskKeepsTheOldPreset)
+{
+    const SmallDisk disk(fRoot.filename().u8string());
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk to fill: " << disk.reason();
+    setEnv("APPDATA", disk.path().u8string());
+
+    std::string path;
+    ASSERT_TRUE(saveUserPreset("Keep", Values().set(kParamMix, 10.0f).v, path));
+    const std::string before = readFile(fs::u8path(path));
+    ASSERT_TRUE(disk.fill("filler"));
+
+    EXPECT_FALSE(saveUserPreset("Keep", Values().set(kParamMix, 90.0f).v, path));
+    EXPECT_FALSE(saveUserPreset("New", Values().v, path));
+    EXPECT_EQ(readFile(fs::u8path(path).parent_path() / "Keep.qvpreset"), before);
+    EXPECT_EQ(entriesOf(fs::u8path(path).parent_path()), std::set<std::string> {"Keep.qvpreset"});
+
+    // With room again the same save goes through.
+    fs::remove(disk.path() / "filler");
+    ASSERT_TRUE(saveUserPreset("Keep", Values().set(kParamMix, 90.0f).v, path));
+    ASSERT_EQ(listUserPresets().size(), 1u);
+    EXPECT_EQ(listUserPresets()[0].values[kParamMix], 90.0f);
+}
+
+#ifdef _WIN32
+TEST_F(PresetStoreTest, TargetHeldForAMomentIsWaitedFor)
+{
+    std::string path;
+    ASSERT_TRUE(saveUserPreset("Busy", Values().set(kParamMix, 10.0f).v, path));
+
+    // Another program reads the preset, letting others read and write it but not replace it.
+    const auto holdTarget = [&]
+    {
+        return CreateFileW(utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE briefly = holdTarget();
+    ASSERT_NE(briefly, INVALID_HANDLE_VALUE);
+    std::thread release(
+        [briefly]
+        {
+            Sleep(15);
+            CloseHandle(briefly);
+        });
+    const bool saved = saveUserPreset("Busy", Values().set(kParamMix, 90.0f).v, path);
+    release.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readFile(file("Busy.qvpreset")), serializePreset("Busy", Values().set(kParamMix, 90.0f).v));
+
+    // Held for longer than the store waits: the save fails and the preset stays as it was.
+    const HANDLE held = holdTarget();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(saveUserPreset("Busy", Values().set(kParamMix, 50.0f).v, path));
+    CloseHandle(held);
+    EXPECT_EQ(readFile(file("Busy.qvpreset")), serializePreset("Busy", Values().set(kParamMix, 90.0f).v));
+    EXPECT_EQ(entriesOf(fPresets), std::set<std::string> {"Busy.qvpreset"});
+}
+#endif
 
 TEST_F(PresetStoreTest, ListingNamesAndSkips)
 {

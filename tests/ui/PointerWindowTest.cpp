@@ -1,0 +1,217 @@
+// The editor of the real CLAP module under a real pointer on a private X server: knob drags, double-clicks,
+// the wheel and source drags come back to the host as parameter gestures.
+
+#include "DistanceGeometry.hpp"
+#include "EditorSession.hpp"
+#include "ModulePaths.hpp"
+#include "ParameterTable.hpp"
+#include "ParameterValues.hpp"
+#include "XvfbTools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace plonvar;
+using namespace plonvar::uitest;
+
+namespace
+{
+
+const char* const kWindowClass = "tarkun-PLONVAR RZ";
+
+// At host scale 1 the window is 960 x 800: one pixel is one design unit.
+constexpr int kOutputX = 735;
+constexpr int kOutputY = 146;
+
+std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
+{
+    std::vector<RecordedEvent> result;
+    for (const RecordedEvent& e : events)
+    {
+        if (e.paramId == paramId)
+            result.push_back(e);
+    }
+    return result;
+}
+
+// One gesture: a begin, `values` or more values, an end.
+::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events, size_t values = 1)
+{
+    if (events.size() < values + 2)
+        return ::testing::AssertionFailure() << events.size() << " events";
+    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
+        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
+    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
+        return ::testing::AssertionFailure() << "does not end with a gesture end";
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
+            return ::testing::AssertionFailure() << "event " << i << " is not a value";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Two presses and releases, `gapMs` apart.
+bool doubleClickAt(WindowId window, int x, int y, int gapMs)
+{
+    return runTool({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+                    std::to_string(y), "click", "--repeat", "2", "--delay", std::to_string(gapMs), "1"},
+                   10)
+        == 0;
+}
+
+std::string screenshotPath(const std::string& name)
+{
+    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
+    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
+}
+
+class PointerWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The editor reads the user preset folder when it opens: give it an empty one of its own.
+        const std::string appData = ::testing::TempDir() + "plonvar-ui-pointer-appdata";
+        setenv("APPDATA", appData.c_str(), 1);
+
+        sServer = std::make_unique<XvfbServer>(1280, 1024);
+        if (sServer->isRunning())
+            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
+    }
+
+    static void TearDownTestSuite()
+    {
+        sModule.reset();
+        sServer.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
+        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
+        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
+        WindowGeometry g;
+        ASSERT_TRUE(fEditor->geometry(g));
+        ASSERT_EQ(g.width, 960);
+        fEditor->pump(300);
+        fEditor->clearEvents();
+    }
+
+    void TearDown() override { fEditor.reset(); }
+
+    // Pumps until `count` events about `paramId` have come back or two seconds passed, then a little
+    // more so that anything further arrives too.
+    std::vector<RecordedEvent> await(clap_id paramId, size_t count)
+    {
+        fEditor->pumpUntil([&] { return eventsFor(fEditor->events(), paramId).size() >= count; }, 2000);
+        fEditor->pump(200);
+        return eventsFor(fEditor->events(), paramId);
+    }
+
+    static std::unique_ptr<XvfbServer> sServer;
+    static std::unique_ptr<hosts::ClapModule> sModule;
+    std::unique_ptr<EditorSession> fEditor;
+};
+
+std::unique_ptr<XvfbServer> PointerWindow::sServer;
+std::unique_ptr<hosts::ClapModule> PointerWindow::sModule;
+
+TEST_F(PointerWindow, DraggingAKnobUpIsOneGestureOnItsParameter)
+{
+    // 55 units up is a quarter of the range: Output from 0 dB (two thirds) to +9 dB.
+    ASSERT_TRUE(dragFromTo(fEditor->window(), kOutputX, kOutputY, kOutputX + 10, kOutputY - 55, 8));
+
+    const std::vector<RecordedEvent> events = await(kParamOutput, 10);
+    ASSERT_TRUE(isOneGesture(events, 2));
+    for (size_t i = 2; i + 1 < events.size(); ++i)
+        EXPECT_GT(events[i].value, events[i - 1].value) << "moves go up";
+    EXPECT_NEAR(events[events.size() - 2].value, 9.0, 1e-4);
+    EXPECT_EQ(events.size(), fEditor->events().size()) << "nothing else was edited";
+
+    Image image;
+    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-output-dragged"), image));
+}
+
+TEST_F(PointerWindow, ADoubleClickResetsAKnobAndASlowOneDoesNot)
+{
+    fEditor->setParameterFromHost(kParamOutput, -6.0);
+    fEditor->pump(300);
+
+    // Half a second apart: two presses that each open and close a drag, sending no value.
+    ASSERT_TRUE(doubleClickAt(fEditor->window(), kOutputX, kOutputY, 500));
+    std::vector<RecordedEvent> events = await(kParamOutput, 4);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events[1].type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ(events[2].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events[3].type, CLAP_EVENT_PARAM_GESTURE_END);
+
+    // A tenth of a second apart: the first opens and closes a drag, the second resets to 0 dB.
+    fEditor->pump(600); // out of reach of the last press
+    fEditor->clearEvents();
+    ASSERT_TRUE(doubleClickAt(fEditor->window(), kOutputX, kOutputY, 100));
+    events = await(kParamOutput, 5);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events[1].type, CLAP_EVENT_PARAM_GESTURE_END);
+    const std::vector<RecordedEvent> reset(events.begin() + 2, events.end());
+    ASSERT_TRUE(isOneGesture(reset));
+    EXPECT_EQ(reset[1].value, 0.0);
+}
+
+TEST_F(PointerWindow, OneWheelNotchOverAKnobIsOneCompleteGesture)
+{
+    ASSERT_TRUE(wheelAt(fEditor->window(), kOutputX, kOutputY, 1));
+
+    const std::vector<RecordedEvent> events = await(kParamOutput, 3);
+    ASSERT_EQ(events.size(), 3u);
+    ASSERT_TRUE(isOneGesture(events));
+    EXPECT_NEAR(events[1].value, 0.9, 1e-4); // 0.025 of 36 dB
+}
+
+TEST_F(PointerWindow, DraggingASourceMovesItsPanAndDistanceWithThePointer)
+{
+    // Far's source at Pan 0 and Distance 50; Close is the active card.
+    const test::ParameterValues defaults;
+    const ViewPoint dot = sourceDotPosition(defaults.v, 1);
+    const int x0 = static_cast<int>(std::lround(dot.x));
+    const int y0 = static_cast<int>(std::lround(dot.y));
+    const int x1 = x0 + 60; // right and a little nearer, within Far's third of the depth scale
+    const int y1 = y0 + 10;
+    ASSERT_TRUE(dragFromTo(fEditor->window(), x0, y0, x1, y1, 6));
+
+    const std::vector<RecordedEvent> pan = await(kParamFarPan, 9);
+    const std::vector<RecordedEvent> distance = eventsFor(fEditor->events(), kParamFarDistance);
+    ASSERT_TRUE(isOneGesture(pan, 6));
+    ASSERT_TRUE(isOneGesture(distance, 6));
+    EXPECT_EQ(pan.size(), distance.size()) << "both are sent on every move";
+
+    // The press first made Far the active card.
+    const std::vector<RecordedEvent> active = eventsFor(fEditor->events(), kParamActiveCard);
+    ASSERT_TRUE(isOneGesture(active));
+    EXPECT_EQ(active[1].value, 1.0);
+
+    // The dot ends where the pointer was released, less the offset of the press from the dot.
+    const test::ParameterValues moved
+        = test::ParameterValues()
+              .set(kParamFarPan, static_cast<float>(pan[pan.size() - 2].value))
+              .set(kParamFarDistance, static_cast<float>(distance[distance.size() - 2].value));
+    const ViewPoint end = sourceDotPosition(moved.v, 1);
+    EXPECT_NEAR(end.x, static_cast<float>(x1) - (static_cast<float>(x0) - dot.x), 1.0f);
+    EXPECT_NEAR(end.y, static_cast<float>(y1) - (static_cast<float>(y0) - dot.y), 1.0f);
+    EXPECT_GT(pan[pan.size() - 2].value, 0.0);
+
+    Image image;
+    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-far-source-dragged"), image));
+}
+
+} // namespace

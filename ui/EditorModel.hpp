@@ -141,6 +141,14 @@ public:
     // One wheel event; only its vertical delta is used. True when consumed.
     bool wheel(float x, float y, uint32_t modifiers, float dy);
 
+    // Ends the drag in progress as its button release would (its gestures end, then a repaint); nothing
+    // without one. The editor calls it on the way out, while the host still takes the gesture ends.
+    void endDrag();
+
+    // An event position in window pixels as design units (both axes divided by width / 960). False, and
+    // nothing written, while the window has no width.
+    bool toDesignUnits(double px, double py, float& x, float& y) const;
+
     // --- the preset browser (PresetBrowser.cpp)
     // --------------------------------------------------------------
 

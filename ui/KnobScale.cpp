@@ -21,7 +21,8 @@ float normalizeParameter(uint32_t index, float value)
 float denormalizeParameter(uint32_t index, float position)
 {
     const ParameterDef& def = kParameterDefs[index];
-    const float p = std::min(std::max(position, 0.0f), 1.0f);
+    // Tested for the inside of the range, so that a position that is not a number gives the minimum.
+    const float p = position >= 1.0f ? 1.0f : (position > 0.0f ? position : 0.0f);
 
     if (def.kind == ParameterKind::Logarithmic)
         return def.minimum * std::pow(def.maximum / def.minimum, p);

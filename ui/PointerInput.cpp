@@ -163,23 +163,13 @@ bool EditorModel::mouseButton(uint32_t button, bool press, float x, float y, uin
     if (!press)
     {
         // A release ends the drag, whatever overlay has opened since the press.
-        if (fDragTarget < 0)
-            return true;
-
-        if (fDragTarget >= kSourceDragBase)
-        {
-            const int32_t c = fDragTarget - kSourceDragBase;
-            sendEditParameter(cardParam(c, kCardPan), false);
-            sendEditParameter(cardParam(c, kCardDistance), false);
-        }
-        else
-        {
-            sendEditParameter(static_cast<uint32_t>(fControls[fDragTarget].parameter), false);
-        }
-        fDragTarget = -1;
-        requestRepaint();
+        endDrag();
         return true;
     }
+
+    // A drag still recorded here lost its release to another window: its gestures end first, so that
+    // the host never sees a begin without its end.
+    endDrag();
 
     // The overlays take every press while they are open.
     if (fDialogOpen)
@@ -338,6 +328,37 @@ bool EditorModel::mouseButton(uint32_t button, bool press, float x, float y, uin
     return false;
 }
 
+void EditorModel::endDrag()
+{
+    if (fDragTarget < 0)
+        return;
+
+    if (fDragTarget >= kSourceDragBase)
+    {
+        const int32_t c = fDragTarget - kSourceDragBase;
+        sendEditParameter(cardParam(c, kCardPan), false);
+        sendEditParameter(cardParam(c, kCardDistance), false);
+    }
+    else
+    {
+        sendEditParameter(static_cast<uint32_t>(fControls[fDragTarget].parameter), false);
+    }
+    fDragTarget = -1;
+    requestRepaint();
+}
+
+bool EditorModel::toDesignUnits(double px, double py, float& x, float& y) const
+{
+    const uint32_t width = windowWidth();
+    if (width == 0)
+        return false;
+
+    const double scale = static_cast<double>(width) / static_cast<double>(kDesignWidth);
+    x = static_cast<float>(px / scale);
+    y = static_cast<float>(py / scale);
+    return true;
+}
+
 // --- motion --------------------------------------------------------------------------------------------
 
 bool EditorModel::pointerMotion(float x, float y, uint32_t modifiers)
@@ -362,32 +383,34 @@ bool EditorModel::pointerMotion(float x, float y, uint32_t modifiers)
         const float theta = std::atan2(u, std::max(w, 0.0f) + kUpwardBias);
         const float g = std::sqrt(u * u + w * w);
 
+        // Each clamp tests for the inside of its range, so that a position that is not a number ends at
+        // the lower bound instead of reaching the host.
         float q;
-        if (g <= kListenerFraction)
-            q = 0.0f;
-        else if (g >= 1.0f)
+        if (g >= 1.0f)
             q = 1.0f;
-        else
+        else if (g > kListenerFraction)
             q = (g - kListenerFraction) / (1.0f - kListenerFraction);
+        else
+            q = 0.0f;
 
         // Pan to one decimal.
         float panValue;
-        if (theta <= -kMaxDirection)
-            panValue = -100.0f;
-        else if (theta >= kMaxDirection)
+        if (theta >= kMaxDirection)
             panValue = 100.0f;
-        else
+        else if (theta > -kMaxDirection)
             panValue = static_cast<float>(roundHalfAway(1000.0f * theta / kMaxDirection)) / 10.0f;
+        else
+            panValue = -100.0f;
 
         // A source stays within its own card's third of the depth scale.
         const float t = 3.0f * q - static_cast<float>(c);
         float distanceValue;
-        if (t <= 0.0f)
-            distanceValue = 0.0f;
-        else if (t >= 1.0f)
+        if (t >= 1.0f)
             distanceValue = 100.0f;
-        else
+        else if (t > 0.0f)
             distanceValue = 100.0f * t;
+        else
+            distanceValue = 0.0f;
 
         fValues[pan] = panValue;
         sendParameterValue(pan, panValue);
@@ -453,6 +476,10 @@ bool EditorModel::pointerMotion(float x, float y, uint32_t modifiers)
 
 bool EditorModel::wheel(float x, float y, uint32_t modifiers, float dy)
 {
+    // A wheel gesture inside a drag's open gesture would confuse the host: the drag has the pointer.
+    if (fDragTarget >= 0)
+        return true;
+
     if (fDialogOpen)
         return true;
     if (fBrowserOpen)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -58,6 +60,41 @@ inline std::vector<Call> operator+(std::vector<Call> a, const std::vector<Call>&
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The host's view of a run of calls: every begin is followed by exactly one end for the same parameter,
+// no parameter is begun twice before its end, no end comes without a begin, and every value is sent
+// inside an open gesture on its parameter. With `allClosed`, nothing may be left open at the end.
+inline ::testing::AssertionResult gesturesBalanced(const std::vector<Call>& calls, bool allClosed = true)
+{
+    std::vector<uint32_t> open;
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        const Call& call = calls[i];
+        const auto at = std::find(open.begin(), open.end(), call.index);
+        switch (call.kind)
+        {
+        case Call::Begin:
+            if (at != open.end())
+                return ::testing::AssertionFailure() << "call " << i << ": " << call.index << " begun twice";
+            open.push_back(call.index);
+            break;
+        case Call::Value:
+            if (at == open.end())
+                return ::testing::AssertionFailure()
+                    << "call " << i << ": value for " << call.index << " outside a gesture";
+            break;
+        case Call::End:
+            if (at == open.end())
+                return ::testing::AssertionFailure()
+                    << "call " << i << ": end of " << call.index << " without a begin";
+            open.erase(at);
+            break;
+        }
+    }
+    if (allClosed && !open.empty())
+        return ::testing::AssertionFailure() << open.size() << " gestures left open, first " << open.front();
+    return ::testing::AssertionSuccess();
 }
 
 inline bool press(RecordingEditor& editor, float x, float y, uint32_t timeMs = 0,

@@ -526,3 +526,144 @@ TEST_F(ButtonClicks, OpenOverlaysTakeThePressBeforeTheHitTest)
 }
 
 } // namespace
+
+// ------------------------------------------------------------------------------------------------------
+// Gestures are never left open: a release lost to another window, the wheel during a drag, and an editor
+// that closes during a drag all leave the host with every begin matched by its end.
+
+TEST(GestureLedger, RejectsWhatAHostWouldNotAccept)
+{
+    EXPECT_TRUE(gesturesBalanced(gesture(kParamMix, 1.0f) + gesture(kParamMix, 2.0f)));
+    EXPECT_FALSE(gesturesBalanced({begin(kParamMix)}));
+    EXPECT_TRUE(gesturesBalanced({begin(kParamMix)}, false));
+    EXPECT_FALSE(gesturesBalanced({begin(kParamMix), begin(kParamMix), end(kParamMix), end(kParamMix)}));
+    EXPECT_FALSE(gesturesBalanced({end(kParamMix)}));
+    EXPECT_FALSE(gesturesBalanced({value(kParamMix, 1.0f)}));
+    EXPECT_FALSE(gesturesBalanced({begin(kParamMix), value(kParamOutput, 1.0f), end(kParamMix)}));
+}
+
+TEST(GestureLedger, EveryDragEndsWhateverHappensBeforeItsRelease)
+{
+    const KnobControl& output = kControlLayout[kOutputKnob];
+    const ViewPoint far = sourceDotPosition(RecordingEditor().fValues, 1);
+
+    struct Case
+    {
+        const char* name;
+        void (*interrupt)(RecordingEditor& editor, float x, float y);
+        std::vector<Call> afterPress; // what the interruption sends
+    };
+    // Every drag below starts with a press and a move; then the interruption comes instead of the release.
+    const auto anotherKnob = [](RecordingEditor& editor, float, float)
+    { press(editor, editor.fControls[kMacroKnob].x, editor.fControls[kMacroKnob].y, 5000); };
+    const auto emptySpace = [](RecordingEditor& editor, float, float) { press(editor, 10.0f, 790.0f, 5000); };
+    const auto sameSpotSoon = [](RecordingEditor& editor, float x, float y) { press(editor, x, y, 1100); };
+    const auto intoTheBrowser = [](RecordingEditor& editor, float, float)
+    {
+        editor.fBrowserOpen = true;
+        press(editor, 100.0f, 400.0f, 5000); // outside the list: closes it
+    };
+    const auto wheelThere = [](RecordingEditor& editor, float x, float y)
+    {
+        EXPECT_TRUE(editor.wheel(x, y, kNoModifiers, 1.0f));
+        EXPECT_TRUE(editor.wheel(x, y, kShift, -3.0f));
+    };
+    const auto closing = [](RecordingEditor& editor, float, float)
+    {
+        editor.endDrag();
+        editor.endDrag(); // the second finds no drag
+    };
+    const std::vector<Call> knobEnd = {end(kParamOutput)};
+    const std::vector<Call> sourceEnds = {end(kParamFarPan), end(kParamFarDistance)};
+
+    const Case knobCases[] = {
+        {"press on another knob", anotherKnob, knobEnd + std::vector<Call> {begin(kParamPlonvar)}},
+        {"press on empty space", emptySpace, knobEnd},
+        {"double-click on the dragged knob", sameSpotSoon, knobEnd + gesture(kParamOutput, 0.0f)},
+        {"press into the browser", intoTheBrowser, knobEnd},
+        {"wheel during the drag", wheelThere, {}},
+        {"editor closed", closing, knobEnd},
+    };
+    for (const Case& c : knobCases)
+    {
+        RecordingEditor editor;
+        press(editor, output.x, output.y, 1000);
+        editor.pointerMotion(output.x, output.y - 22.0f, kNoModifiers);
+        const size_t before = editor.fCalls.size();
+        c.interrupt(editor, output.x, output.y);
+        EXPECT_EQ(std::vector<Call>(editor.fCalls.begin() + static_cast<std::ptrdiff_t>(before),
+                                    editor.fCalls.end()),
+                  c.afterPress)
+            << "knob drag, " << c.name;
+        release(editor);
+        EXPECT_TRUE(gesturesBalanced(editor.fCalls)) << "knob drag, " << c.name;
+        EXPECT_EQ(editor.fDragTarget, -1);
+    }
+
+    const Case sourceCases[] = {
+        {"press on a knob", anotherKnob, sourceEnds + std::vector<Call> {begin(kParamPlonvar)}},
+        {"press on empty space", emptySpace, sourceEnds},
+        {"double-click on the source", sameSpotSoon,
+         sourceEnds + gesture(kParamFarPan, 0.0f) + gesture(kParamFarDistance, 50.0f)},
+        {"press into the browser", intoTheBrowser, sourceEnds},
+        {"wheel during the drag", wheelThere, {}},
+        {"editor closed", closing, sourceEnds},
+    };
+    for (const Case& c : sourceCases)
+    {
+        RecordingEditor editor;
+        editor.fValues[kParamMode] = 1.0f; // no Active Card change at the press
+        press(editor, far.x, far.y, 1000);
+        editor.pointerMotion(far.x + 1.0f, far.y, kNoModifiers);
+        // The second press of the double-click lands where the source now is.
+        const ViewPoint moved = sourceDot(editor, 1);
+        const size_t before = editor.fCalls.size();
+        c.interrupt(editor, moved.x, moved.y);
+        EXPECT_EQ(std::vector<Call>(editor.fCalls.begin() + static_cast<std::ptrdiff_t>(before),
+                                    editor.fCalls.end()),
+                  c.afterPress)
+            << "source drag, " << c.name;
+        release(editor);
+        EXPECT_TRUE(gesturesBalanced(editor.fCalls)) << "source drag, " << c.name;
+        EXPECT_EQ(editor.fDragTarget, -1);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Event positions
+
+TEST(DesignUnits, DivideByTheWindowScaleAndNeedAWidth)
+{
+    struct Case
+    {
+        uint32_t width;
+        double px;
+        double py;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {960, 735.0, 146.0, 735.0f, 146.0f},
+        {720, 360.0, 450.0, 480.0f, 600.0f},
+        {1440, 1103.0, 219.0, 735.333333f, 146.0f},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingEditor editor;
+        editor.fWidth = c.width;
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(editor.toDesignUnits(c.px, c.py, x, y)) << c.width;
+        EXPECT_FLOAT_EQ(x, c.x) << c.width;
+        EXPECT_FLOAT_EQ(y, c.y) << c.width;
+    }
+
+    // A window of no width has no scale: nothing is written, and the event is dropped.
+    RecordingEditor editor;
+    editor.fWidth = 0;
+    float x = 7.0f;
+    float y = 7.0f;
+    EXPECT_FALSE(editor.toDesignUnits(100.0, 100.0, x, y));
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(y, 7.0f);
+}

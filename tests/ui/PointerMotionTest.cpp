@@ -59,6 +59,10 @@ TEST(DenormalizeParameter, MapsAPositionBackToAValue)
         {kParamMix, 1.7f, 100.0f},
         {kParamFarTime, -1.0f, 20.0f},
         {kParamFarTime, 2.0f, 2000.0f},
+        // a position that is not a number (a window of no width) gives the minimum
+        {kParamMix, std::nanf(""), 0.0f},
+        {kParamFarTime, std::nanf(""), 20.0f},
+        {kParamFarSync, std::nanf(""), 0.0f},
         // integer and toggle kinds are rounded, halves away from zero
         {kParamFarSync, 0.5f, 6.0f},
         {kParamFarSync, 6.4f / 12.0f, 6.0f},
@@ -288,6 +292,24 @@ TEST(SourceDrag, EveryCardStopsAtTheListenerAndAtTheOuterEdge)
     const SourceDrag drag = dragSourceTo(editor, 2, viewPoint(0.12f + 0.88f * 0.75f, -0.2f));
     EXPECT_NEAR(drag.distance, 25.0f, 0.01f);
     EXPECT_FLOAT_EQ(drag.pan, -14.7f);
+}
+
+TEST(SourceDrag, APointerThatIsNotANumberSendsBoundsOnly)
+{
+    const float nan = std::nanf("");
+    for (int32_t card = 0; card < kCardCount; ++card)
+    {
+        RecordingEditor editor;
+        const SourceDrag drag = dragSourceTo(editor, card, ViewPoint {nan, nan});
+        EXPECT_EQ(drag.pan, -100.0f) << card;
+        EXPECT_EQ(drag.distance, 0.0f) << card;
+    }
+
+    RecordingEditor editor;
+    const KnobControl& knob = editor.fControls[kOutputKnob];
+    press(editor, knob.x, knob.y);
+    editor.pointerMotion(nan, nan, kNoModifiers);
+    EXPECT_EQ(editor.fValues[kParamOutput], kParameterDefs[kParamOutput].minimum);
 }
 
 TEST(SourceDrag, WithShiftTheSourceMovesAFifthOfThePointer)

@@ -6,6 +6,7 @@
 #include "ModulePaths.hpp"
 #include "ParameterTable.hpp"
 #include "ParameterValues.hpp"
+#include "PointerCursor.hpp"
 #include "XvfbTools.hpp"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ const char* const kWindowClass = "tarkun-PLONVAR RZ";
 // At host scale 1 the window is 960 x 800: one pixel is one design unit.
 constexpr int kOutputX = 735;
 constexpr int kOutputY = 146;
+// The centres of the header's SIZE and power buttons.
+constexpr double kSizeX = 869.0;
+constexpr double kSizeY = 31.0;
+constexpr int kPowerX = 918;
+constexpr int kPowerY = 31;
 
 std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
 {
@@ -58,6 +64,13 @@ std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, c
     return ::testing::AssertionSuccess();
 }
 
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    return runTool(command, 10) == 0;
+}
+
 // Two presses and releases, `gapMs` apart.
 bool doubleClickAt(WindowId window, int x, int y, int gapMs)
 {
@@ -82,7 +95,11 @@ protected:
         const std::string appData = ::testing::TempDir() + "plonvar-ui-pointer-appdata";
         setenv("APPDATA", appData.c_str(), 1);
 
-        sServer = std::make_unique<XvfbServer>(1280, 1024);
+        // The editor takes its cursors from the cursor theme that the display names.
+        setenv("XCURSOR_THEME", "Adwaita", 1);
+        setenv("XCURSOR_SIZE", "24", 1);
+
+        sServer = std::make_unique<XvfbServer>(1600, 1300); // room for the largest window
         if (sServer->isRunning())
             sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
     }
@@ -212,6 +229,115 @@ TEST_F(PointerWindow, DraggingASourceMovesItsPanAndDistanceWithThePointer)
 
     Image image;
     EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-far-source-dragged"), image));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PointerWindow, TheSizeButtonStepsTheWindowThroughTheHost)
+{
+    // From 960 x 800 round the four sizes and back, pressing SIZE where the scaled window shows it.
+    const uint32_t steps[][2] = {{1200, 1000}, {1440, 1200}, {720, 600}, {960, 800}};
+    int width = 960;
+    for (const auto& step : steps)
+    {
+        const double s = width / 960.0;
+        const int requests = fEditor->instance().requests().guiRequestResize;
+        ASSERT_TRUE(clickAt(fEditor->window(), static_cast<int>(kSizeX * s), static_cast<int>(kSizeY * s)));
+
+        WindowGeometry g;
+        const bool resized = fEditor->pumpUntil(
+            [&] { return fEditor->geometry(g) && g.width == static_cast<int>(step[0]); }, 3000);
+        EXPECT_TRUE(resized) << "from " << width << " the window is " << g.width << " x " << g.height;
+        EXPECT_EQ(fEditor->instance().requests().guiRequestResize, requests + 1);
+        EXPECT_EQ(fEditor->instance().requests().guiLastResizeWidth, step[0]);
+        EXPECT_EQ(fEditor->instance().requests().guiLastResizeHeight, step[1]);
+        EXPECT_EQ(g.height, static_cast<int>(step[1]));
+        if (!resized)
+            break;
+        width = g.width;
+        fEditor->pump(200);
+    }
+    EXPECT_TRUE(fEditor->events().empty()) << "no parameter was touched";
+}
+
+TEST_F(PointerWindow, ThePowerButtonSendsTheHostBypass)
+{
+    ASSERT_TRUE(clickAt(fEditor->window(), kPowerX, kPowerY));
+    std::vector<RecordedEvent> events = await(kParamBypass, 3);
+    ASSERT_TRUE(isOneGesture(events));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].value, 1.0);
+    Image image;
+    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-power-bypassed"), image));
+
+    // Far from the first press: a second press, not a double-click, which turns it off again.
+    fEditor->pump(500);
+    fEditor->clearEvents();
+    ASSERT_TRUE(clickAt(fEditor->window(), kPowerX, kPowerY));
+    events = await(kParamBypass, 3);
+    ASSERT_TRUE(isOneGesture(events));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].value, 0.0);
+}
+
+TEST_F(PointerWindow, TheCursorShowsWhatLiesUnderThePointer)
+{
+    CursorImage arrow;
+    CursorImage hand;
+    CursorImage upDown;
+    ASSERT_TRUE(themeCursor("default", arrow) && themeCursor("pointer", hand)
+                && themeCursor("sb_v_double_arrow", upDown))
+        << "the cursor theme has the editor's three cursors";
+    ASSERT_NE(arrow, upDown);
+    ASSERT_NE(hand, upDown);
+
+    const test::ParameterValues defaults;
+    const ViewPoint far = sourceDotPosition(defaults.v, 1);
+    struct Stop
+    {
+        const char* what;
+        int x;
+        int y;
+        const CursorImage* cursor;
+    };
+    const Stop stops[] = {
+        {"the OUTPUT knob", kOutputX, kOutputY, &upDown},
+        {"empty space", 10, 790, &arrow},
+        {"Far's source", static_cast<int>(std::lround(far.x)), static_cast<int>(std::lround(far.y)), &hand},
+        {"the MIX knob", 864, 146, &upDown},
+    };
+    for (const Stop& stop : stops)
+    {
+        ASSERT_TRUE(movePointer(fEditor->window(), stop.x, stop.y));
+        CursorImage shown;
+        const bool matched
+            = fEditor->pumpUntil([&] { return shownCursor(shown) && shown == *stop.cursor; }, 2000);
+        EXPECT_TRUE(matched) << "over " << stop.what << " the cursor is " << shown.width << " x "
+                             << shown.height;
+    }
+    EXPECT_TRUE(fEditor->events().empty()) << "hovering edits nothing";
+}
+
+TEST_F(PointerWindow, AnEditorClosedDuringADragEndsItsGesture)
+{
+    // The button goes down on OUTPUT and the pointer moves up; the editor closes before the release.
+    ASSERT_TRUE(xdotool({"mousemove", "--window", std::to_string(fEditor->window()), std::to_string(kOutputX),
+                         std::to_string(kOutputY), "mousedown", "1", "mousemove", "--window",
+                         std::to_string(fEditor->window()), std::to_string(kOutputX),
+                         std::to_string(kOutputY - 22)}));
+    const bool moved
+        = fEditor->pumpUntil([&] { return eventsFor(fEditor->events(), kParamOutput).size() >= 2; }, 2000);
+    fEditor->close();
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(moved) << "the drag began";
+
+    fEditor->pump(200); // the wrapper reports the editor's last events with the next processing call
+    const std::vector<RecordedEvent> events = eventsFor(fEditor->events(), kParamOutput);
+    ASSERT_TRUE(isOneGesture(events));
+    EXPECT_NEAR(events[events.size() - 2].value, 3.6, 1e-4); // a tenth of the range up from 0 dB
 }
 
 } // namespace

@@ -9,9 +9,15 @@ plonvar_add_gtest(ui_pointer_tests
 
 # The real editor in the real CLAP module, under xdotool on a private X server (Linux only).
 if(TARGET plonvar_ui_harness)
+  find_package(X11 REQUIRED)
+  add_library(plonvar_ui_cursor STATIC PointerCursor.cpp)
+  target_include_directories(plonvar_ui_cursor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(plonvar_ui_cursor PUBLIC X11::X11 X11::Xfixes X11::Xcursor)
+  plonvar_enable_warnings(plonvar_ui_cursor)
+
   plonvar_add_gtest(ui_pointer_window_tests
     SOURCES PointerWindowTest.cpp
-    LIBRARIES plonvar_ui_harness plonvar_ui_core)
+    LIBRARIES plonvar_ui_harness plonvar_ui_core plonvar_ui_cursor)
   target_compile_definitions(ui_pointer_window_tests PRIVATE
     "PLONVAR_UI_SCREENSHOT_DIR=\"${PLONVAR_UI_SCREENSHOT_DIR}\"")
   set_tests_properties(ui_pointer_window_tests PROPERTIES TIMEOUT 180)

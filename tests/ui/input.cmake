@@ -25,4 +25,20 @@ if(TARGET plonvar_ui_harness)
     # The system's OpenGL libraries leak on purpose; see the note in CMakeLists.txt.
     set_tests_properties(ui_pointer_window_tests PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
+
+  # The VST3 module's editor in a host window of the test's own, with the Linux run loop the view asks for.
+  add_library(plonvar_ui_vst3_editor STATIC Vst3EditorSession.cpp)
+  target_include_directories(plonvar_ui_vst3_editor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(plonvar_ui_vst3_editor PUBLIC plonvar_vst3_host plonvar_ui_harness X11::X11)
+  plonvar_enable_warnings(plonvar_ui_vst3_editor)
+
+  plonvar_add_gtest(ui_vst3_window_tests
+    SOURCES Vst3EditorWindowTest.cpp
+    LIBRARIES plonvar_ui_vst3_editor plonvar_params)
+  target_compile_definitions(ui_vst3_window_tests PRIVATE
+    "PLONVAR_UI_SCREENSHOT_DIR=\"${PLONVAR_UI_SCREENSHOT_DIR}\"")
+  set_tests_properties(ui_vst3_window_tests PROPERTIES TIMEOUT 120)
+  if(PLONVAR_SANITIZE)
+    set_tests_properties(ui_vst3_window_tests PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()

@@ -544,16 +544,7 @@ TEST(GestureLedger, RejectsWhatAHostWouldNotAccept)
 
 TEST(GestureLedger, EveryDragEndsWhateverHappensBeforeItsRelease)
 {
-    const KnobControl& output = kControlLayout[kOutputKnob];
-    const ViewPoint far = sourceDotPosition(RecordingEditor().fValues, 1);
-
-    struct Case
-    {
-        const char* name;
-        void (*interrupt)(RecordingEditor& editor, float x, float y);
-        std::vector<Call> afterPress; // what the interruption sends
-    };
-    // Every drag below starts with a press and a move; then the interruption comes instead of the release.
+    // Each drag starts with a press and a move; then an interruption comes before the release.
     const auto anotherKnob = [](RecordingEditor& editor, float, float)
     { press(editor, editor.fControls[kMacroKnob].x, editor.fControls[kMacroKnob].y, 5000); };
     const auto emptySpace = [](RecordingEditor& editor, float, float) { press(editor, 10.0f, 790.0f, 5000); };
@@ -573,59 +564,54 @@ TEST(GestureLedger, EveryDragEndsWhateverHappensBeforeItsRelease)
         editor.endDrag();
         editor.endDrag(); // the second finds no drag
     };
+
+    // What the interruption sends, during a drag of the OUTPUT knob and of Far's source.
     const std::vector<Call> knobEnd = {end(kParamOutput)};
     const std::vector<Call> sourceEnds = {end(kParamFarPan), end(kParamFarDistance)};
-
-    const Case knobCases[] = {
-        {"press on another knob", anotherKnob, knobEnd + std::vector<Call> {begin(kParamPlonvar)}},
-        {"press on empty space", emptySpace, knobEnd},
-        {"double-click on the dragged knob", sameSpotSoon, knobEnd + gesture(kParamOutput, 0.0f)},
-        {"press into the browser", intoTheBrowser, knobEnd},
-        {"wheel during the drag", wheelThere, {}},
-        {"editor closed", closing, knobEnd},
-    };
-    for (const Case& c : knobCases)
+    struct Case
     {
-        RecordingEditor editor;
-        press(editor, output.x, output.y, 1000);
-        editor.pointerMotion(output.x, output.y - 22.0f, kNoModifiers);
-        const size_t before = editor.fCalls.size();
-        c.interrupt(editor, output.x, output.y);
-        EXPECT_EQ(std::vector<Call>(editor.fCalls.begin() + static_cast<std::ptrdiff_t>(before),
-                                    editor.fCalls.end()),
-                  c.afterPress)
-            << "knob drag, " << c.name;
-        release(editor);
-        EXPECT_TRUE(gesturesBalanced(editor.fCalls)) << "knob drag, " << c.name;
-        EXPECT_EQ(editor.fDragTarget, -1);
-    }
-
-    const Case sourceCases[] = {
-        {"press on a knob", anotherKnob, sourceEnds + std::vector<Call> {begin(kParamPlonvar)}},
-        {"press on empty space", emptySpace, sourceEnds},
-        {"double-click on the source", sameSpotSoon,
+        const char* name;
+        void (*interrupt)(RecordingEditor& editor, float x, float y);
+        std::vector<Call> duringKnobDrag;
+        std::vector<Call> duringSourceDrag;
+    };
+    const Case cases[] = {
+        {"press on another knob", anotherKnob, knobEnd + std::vector<Call> {begin(kParamPlonvar)},
+         sourceEnds + std::vector<Call> {begin(kParamPlonvar)}},
+        {"press on empty space", emptySpace, knobEnd, sourceEnds},
+        {"double-click on the dragged spot", sameSpotSoon, knobEnd + gesture(kParamOutput, 0.0f),
          sourceEnds + gesture(kParamFarPan, 0.0f) + gesture(kParamFarDistance, 50.0f)},
-        {"press into the browser", intoTheBrowser, sourceEnds},
-        {"wheel during the drag", wheelThere, {}},
-        {"editor closed", closing, sourceEnds},
+        {"press into the browser", intoTheBrowser, knobEnd, sourceEnds},
+        {"wheel during the drag", wheelThere, {}, {}},
+        {"editor closed", closing, knobEnd, sourceEnds},
     };
-    for (const Case& c : sourceCases)
+
+    for (const Case& c : cases)
     {
-        RecordingEditor editor;
-        editor.fValues[kParamMode] = 1.0f; // no Active Card change at the press
-        press(editor, far.x, far.y, 1000);
-        editor.pointerMotion(far.x + 1.0f, far.y, kNoModifiers);
-        // The second press of the double-click lands where the source now is.
-        const ViewPoint moved = sourceDot(editor, 1);
-        const size_t before = editor.fCalls.size();
-        c.interrupt(editor, moved.x, moved.y);
-        EXPECT_EQ(std::vector<Call>(editor.fCalls.begin() + static_cast<std::ptrdiff_t>(before),
-                                    editor.fCalls.end()),
-                  c.afterPress)
-            << "source drag, " << c.name;
-        release(editor);
-        EXPECT_TRUE(gesturesBalanced(editor.fCalls)) << "source drag, " << c.name;
-        EXPECT_EQ(editor.fDragTarget, -1);
+        for (const bool source : {false, true})
+        {
+            RecordingEditor editor;
+            editor.fValues[kParamMode] = 1.0f; // no Active Card change at a source press
+            const ViewPoint spot = source
+                ? sourceDot(editor, 1)
+                : ViewPoint {editor.fControls[kOutputKnob].x, editor.fControls[kOutputKnob].y};
+            press(editor, spot.x, spot.y, 1000);
+            editor.pointerMotion(spot.x + 1.0f, spot.y - (source ? 0.0f : 22.0f), kNoModifiers);
+
+            // A second press lands where the dragged thing now is.
+            const ViewPoint now = source ? sourceDot(editor, 1) : spot;
+            const size_t before = editor.fCalls.size();
+            c.interrupt(editor, now.x, now.y);
+            EXPECT_EQ(std::vector<Call>(editor.fCalls.begin() + static_cast<std::ptrdiff_t>(before),
+                                        editor.fCalls.end()),
+                      source ? c.duringSourceDrag : c.duringKnobDrag)
+                << (source ? "source drag, " : "knob drag, ") << c.name;
+
+            release(editor);
+            EXPECT_TRUE(gesturesBalanced(editor.fCalls))
+                << (source ? "source drag, " : "knob drag, ") << c.name;
+            EXPECT_EQ(editor.fDragTarget, -1);
+        }
     }
 }
 

@@ -455,14 +455,30 @@ TEST(Wheel, AContinuousKnobMovesItsPositionBy25ThousandthsPerUnit)
 
 TEST(Wheel, OverASourceItSetsThatCardsWidth)
 {
-    RecordingEditor editor;
-    const ViewPoint dot = sourceDot(editor, 1);
-    EXPECT_TRUE(editor.wheel(dot.x, dot.y, kNoModifiers, 1.0f));
-    EXPECT_TRUE(editor.wheel(dot.x, dot.y, kShift, -1.0f));
-    ASSERT_EQ(editor.fCalls.size(), 6u);
-    EXPECT_NEAR(editor.fCalls[1].value, 105.0f, 1e-4f);
-    EXPECT_NEAR(editor.fCalls[4].value, 104.2f, 1e-4f);
-    EXPECT_EQ(editor.fCalls[4].index, static_cast<uint32_t>(kParamFarWidth));
+    struct Case
+    {
+        float start;
+        uint32_t modifiers;
+        float dy;
+        float result;
+    };
+    const Case cases[] = {
+        {100.0f, kNoModifiers, 1.0f, 105.0f}, {100.0f, kNoModifiers, -1.0f, 95.0f},
+        {100.0f, kShift, 1.0f, 100.8f},       {100.0f, kShift, -1.0f, 99.2f},
+        {200.0f, kNoModifiers, 1.0f, 200.0f}, // at the limit: still one gesture
+    };
+    for (const Case& c : cases)
+    {
+        RecordingEditor editor;
+        editor.fValues[kParamFarWidth] = c.start;
+        const ViewPoint dot = sourceDot(editor, 1);
+        EXPECT_TRUE(editor.wheel(dot.x, dot.y, c.modifiers, c.dy));
+        ASSERT_EQ(editor.fCalls.size(), 3u);
+        EXPECT_EQ(editor.fCalls[0], begin(kParamFarWidth));
+        EXPECT_EQ(editor.fCalls[1].index, static_cast<uint32_t>(kParamFarWidth));
+        EXPECT_NEAR(editor.fCalls[1].value, c.result, 1e-4f) << c.start << " by " << c.dy;
+        EXPECT_EQ(editor.fCalls[2], end(kParamFarWidth));
+    }
 }
 
 TEST(Wheel, ElsewhereItIsNotConsumedAndUnderAnOverlayItIs)

@@ -1,11 +1,7 @@
 #include "EditorModel.hpp"
 
-#include "FactoryPresets.hpp"
-#include "PresetStore.hpp"
-
 #include <chrono>
 #include <cstring>
-#include <utility>
 
 namespace plonvar
 {
@@ -132,46 +128,6 @@ void EditorModel::advanceMeters()
     }
 
     requestRepaint();
-}
-
-void EditorModel::rebuildPresetList()
-{
-    fPresets.clear();
-
-    for (const FactoryPreset& preset : kFactoryPresets)
-    {
-        PresetEntry entry;
-        entry.name = preset.name;
-        std::memcpy(entry.values, preset.values, sizeof(entry.values));
-        fPresets.push_back(std::move(entry));
-    }
-    fFactoryCount = static_cast<int32_t>(fPresets.size());
-
-    for (UserPreset& preset : listUserPresets())
-    {
-        PresetEntry entry;
-        entry.name = std::move(preset.name);
-        std::memcpy(entry.values, preset.values, sizeof(entry.values));
-        entry.isUser = true;
-        entry.path = std::move(preset.path);
-        fPresets.push_back(std::move(entry));
-    }
-}
-
-int32_t EditorModel::findPresetEntry(const char* text) const
-{
-    const bool isUser = std::strncmp(text, kUserPresetPrefix, kUserPresetPrefixLength) == 0;
-    const char* const name = isUser ? text + kUserPresetPrefixLength : text;
-    const size_t length = std::strlen(name);
-
-    for (size_t i = 0; i < fPresets.size(); ++i)
-    {
-        const PresetEntry& entry = fPresets[i];
-        if (entry.isUser == isUser && entry.name.size() == length
-            && std::memcmp(entry.name.data(), name, length) == 0)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
 }
 
 } // namespace plonvar

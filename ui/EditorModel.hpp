@@ -113,6 +113,18 @@ public:
     // True when a value differs from the current entry's by more than its tolerance.
     bool isPresetModified() const;
 
+    // The state text of the current entry, or empty when there is none. A delete takes it before the file
+    // goes, to find the current entry again in the rebuilt list.
+    std::string currentPresetKey() const;
+
+    // Rebuilds the list and selects the entry that `key` names (none for an empty key). The state text
+    // stays as it is and nothing is sent.
+    void rebuildPresetListKeeping(const std::string& key);
+
+    // After a successful save under `savedName` (sanitised): the state text names that user preset, the
+    // rebuilt list selects it, and the state goes to the host.
+    void selectSavedPreset(const std::string& savedName);
+
     // --- pointer input in design units (PointerInput.cpp)
     // ----------------------------------------------------
 
@@ -128,6 +140,14 @@ public:
 
     // One wheel event; only its vertical delta is used. True when consumed.
     bool wheel(float x, float y, uint32_t modifiers, float dy);
+
+    // Ends the drag in progress as its button release would (its gestures end, then a repaint); nothing
+    // without one. The editor calls it on the way out, while the host still takes the gesture ends.
+    void endDrag();
+
+    // An event position in window pixels as design units (both axes divided by width / 960). False, and
+    // nothing written, while the window has no width.
+    bool toDesignUnits(double px, double py, float& x, float& y) const;
 
     // --- the preset browser (PresetBrowser.cpp)
     // --------------------------------------------------------------
@@ -145,6 +165,9 @@ public:
 
     void openSaveDialog();
     void commitSavePreset();
+
+    // True when the sanitised `name` matches a user entry's name, letters A to Z taken as a to z.
+    bool saveNameExists(const std::string& name) const;
 
     // The dialog's share of the input while it is open; each returns true (handled).
     bool dialogPress(float x, float y);

@@ -18,6 +18,21 @@ float normalizeParameter(uint32_t index, float value)
     return (value - def.minimum) / (def.maximum - def.minimum);
 }
 
+float denormalizeParameter(uint32_t index, float position)
+{
+    const ParameterDef& def = kParameterDefs[index];
+    // Tested for the inside of the range, so that a position that is not a number gives the minimum.
+    const float p = position >= 1.0f ? 1.0f : (position > 0.0f ? position : 0.0f);
+
+    if (def.kind == ParameterKind::Logarithmic)
+        return def.minimum * std::pow(def.maximum / def.minimum, p);
+
+    const float value = def.minimum + (def.maximum - def.minimum) * p;
+    if (def.kind == ParameterKind::Integer || def.kind == ParameterKind::Toggle)
+        return static_cast<float>(roundHalfAway(value));
+    return value;
+}
+
 bool isBipolarParameter(uint32_t index)
 {
     switch (index)

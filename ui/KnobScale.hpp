@@ -19,6 +19,11 @@ constexpr float kKnobArcMinimum = 0.002f;
 // (value - min) / (max - min). Not clamped. `index` is a control parameter (0 to 36).
 float normalizeParameter(uint32_t index, float value);
 
+// Knob position to plain value, the inverse of normalizeParameter: the position is clamped to 0..1 first
+// (a position that is not a number counts as 0), and integer and toggle parameters are rounded to the
+// nearest whole number (halves away from zero).
+float denormalizeParameter(uint32_t index, float position);
+
 // Parameters whose value arc starts at their zero point: Output, every Pan and Level, Close Presence.
 bool isBipolarParameter(uint32_t index);
 

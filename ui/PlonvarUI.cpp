@@ -41,7 +41,12 @@ PlonvarUI::PlonvarUI()
     startClock();
 }
 
-PlonvarUI::~PlonvarUI() = default;
+PlonvarUI::~PlonvarUI()
+{
+    // A drag whose release never came keeps gestures open in the host. Here the host still takes their
+    // ends; once the editor's own part is gone, nothing could send them.
+    endDrag();
+}
 
 void PlonvarUI::parameterChanged(uint32_t index, float value)
 {
@@ -93,11 +98,6 @@ uint32_t PlonvarUI::windowWidth() const
     return getWidth();
 }
 
-float PlonvarUI::toDesign(double pixels) const
-{
-    return static_cast<float>(pixels * static_cast<double>(kDesignWidth) / static_cast<double>(getWidth()));
-}
-
 bool PlonvarUI::onKeyboard(const KeyboardEvent& event)
 {
     return keyboardKey(event.press, event.key);
@@ -108,21 +108,33 @@ bool PlonvarUI::onCharacterInput(const CharacterInputEvent& event)
     return characterInput(event.character, event.string);
 }
 
+// While the window has no width, positions have no meaning in design units: pointer events are dropped,
+// except a release, which ends a drag without looking at where it happened.
 bool PlonvarUI::onMouse(const MouseEvent& event)
 {
-    return mouseButton(event.button, event.press, toDesign(event.pos.getX()), toDesign(event.pos.getY()),
-                       event.mod, event.time);
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!toDesignUnits(event.pos.getX(), event.pos.getY(), x, y) && event.press)
+        return false;
+    return mouseButton(event.button, event.press, x, y, event.mod, event.time);
 }
 
 bool PlonvarUI::onMotion(const MotionEvent& event)
 {
-    return pointerMotion(toDesign(event.pos.getX()), toDesign(event.pos.getY()), event.mod);
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!toDesignUnits(event.pos.getX(), event.pos.getY(), x, y))
+        return false;
+    return pointerMotion(x, y, event.mod);
 }
 
 bool PlonvarUI::onScroll(const ScrollEvent& event)
 {
-    return wheel(toDesign(event.pos.getX()), toDesign(event.pos.getY()), event.mod,
-                 static_cast<float>(event.delta.getY()));
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!toDesignUnits(event.pos.getX(), event.pos.getY(), x, y))
+        return false;
+    return wheel(x, y, event.mod, static_cast<float>(event.delta.getY()));
 }
 
 void PlonvarUI::formatParameterValue(uint32_t index, char* buffer, size_t size) const

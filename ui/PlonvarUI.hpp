@@ -53,9 +53,6 @@ private:
     void drawPresetBrowser();
     void drawSaveDialog();
 
-    // Design units of an event position in pixels (the scale is the window width over 960, both axes).
-    float toDesign(double pixels) const;
-
     // One rotary control: card is the Card whose colour the value arc takes, or -1 for the accent
     // colour; dimmed when the knob belongs to a card that is not audible.
     void drawKnob(const plonvar::KnobControl& control, int32_t card, bool dimmed);

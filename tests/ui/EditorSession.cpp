@@ -18,7 +18,7 @@ constexpr int kPumpStepMs = 10;
 EditorSession::EditorSession(const hosts::ClapModule& module, std::string windowClass)
     : fInstance(module)
     , fWindowClass(std::move(windowClass))
-    , fSilence(2 * kBlockFrames, 0.0f)
+    , fBuffer(2 * kBlockFrames, 0.0f)
 {
 }
 
@@ -107,13 +107,14 @@ void EditorSession::close()
 
 void EditorSession::processOnce()
 {
-    float* const left = fSilence.data();
-    float* const right = fSilence.data() + kBlockFrames;
+    // Processed in place: the input is laid out afresh before every call.
+    std::fill(fBuffer.begin(), fBuffer.end(), fInputLevel);
+    float* const left = fBuffer.data();
+    float* const right = fBuffer.data() + kBlockFrames;
     const float* const inputs[2] = {left, right};
     float* const outputs[2] = {left, right};
 
     fInstance.process(inputs, outputs, kBlockFrames);
-    std::fill(fSilence.begin(), fSilence.end(), 0.0f);
 
     const hosts::ClapOutputEvents& out = fInstance.outputEvents();
     for (uint32_t i = 0; i < out.size(); ++i)

@@ -52,13 +52,17 @@ public:
     WindowId window() const noexcept { return fWindow; }
     hosts::ClapInstance& instance() noexcept { return fInstance; }
 
-    // Pumps the editor's timer and runs one processing call of silence about every 10 ms.
+    // Pumps the editor's timer and runs one processing call (of silence unless an input level is set)
+    // about every 10 ms.
     void pump(int milliseconds);
     // Pumps until `done` holds or `timeoutMs` have passed; returns whether it held.
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
 
     // A parameter change from the host, delivered with the next processing call.
     void setParameterFromHost(clap_id paramId, double value);
+
+    // The constant value of every input sample from the next processing call on (0, silence, at first).
+    void setInputLevel(float level) { fInputLevel = level; }
 
     // Parameter events from the plug-in since the last clearEvents(), in order. Only the gesture events
     // and the values of parameters that are not outputs are kept (the meters report on every call).
@@ -85,7 +89,8 @@ private:
     std::string fError;
     std::vector<bool> fIsOutput;
     std::vector<RecordedEvent> fEvents;
-    std::vector<float> fSilence;
+    std::vector<float> fBuffer;
+    float fInputLevel = 0.0f;
     bool fGuiCreated = false;
     WindowId fWindow = 0;
 };

@@ -1,0 +1,25 @@
+# The drawn regions: the header, meters, macro knob, card panels and distance view.
+
+# Their texts, numbers, places and hit rectangles, without a window.
+plonvar_add_gtest(ui_drawing_tests
+  SOURCES
+    PanelReadoutsTest.cpp
+    PanelLayoutTest.cpp
+    DistanceGeometryTest.cpp
+  LIBRARIES plonvar_ui_core)
+
+# What the real editor in the real CLAP module draws, read back from a private X server (Linux only).
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND TARGET plonvar_ui_harness)
+  set(PLONVAR_DRAWING_SCREENSHOT_DIR "${CMAKE_CURRENT_BINARY_DIR}/screenshots/drawing")
+
+  plonvar_add_gtest(ui_drawing_window_tests
+    SOURCES DrawingWindowTest.cpp
+    LIBRARIES plonvar_ui_harness plonvar_ui_core)
+  target_compile_definitions(ui_drawing_window_tests PRIVATE
+    "PLONVAR_UI_SCREENSHOT_DIR=\"${PLONVAR_DRAWING_SCREENSHOT_DIR}\"")
+  set_tests_properties(ui_drawing_window_tests PROPERTIES TIMEOUT 240)
+  if(PLONVAR_SANITIZE)
+    # The system's OpenGL libraries leak on purpose (see the window tests above).
+    set_tests_properties(ui_drawing_window_tests PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endif()

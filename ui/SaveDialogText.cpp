@@ -1,0 +1,162 @@
+#include "SaveDialogText.hpp"
+
+#include <cmath>
+
+namespace plonvar
+{
+
+namespace
+{
+
+constexpr float kFieldTextLeft = 316.0f;
+constexpr float kFieldTextEnd = 640.0f;
+constexpr float kFieldTextRoom = 324.0f; // a longer name scrolls
+constexpr float kSelectionMargin = 3.0f;
+constexpr float kCaretGap = 1.5f;
+constexpr double kCaretShownSeconds = 0.6;
+
+bool isContinuationByte(char c) noexcept
+{
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+char lowerAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+size_t countCharacters(const std::string& text) noexcept
+{
+    size_t count = 0;
+    for (const char c : text)
+    {
+        if (!isContinuationByte(c))
+            ++count;
+    }
+    return count;
+}
+
+void removeLastCharacter(std::string& text)
+{
+    for (size_t i = text.size(); i > 1; --i)
+    {
+        if (!isContinuationByte(text[i - 1]))
+        {
+            text.resize(i - 1);
+            return;
+        }
+    }
+    text.clear();
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool appendUtf8(std::string& text, uint32_t codepoint)
+{
+    const auto byte = [](uint32_t value) { return static_cast<char>(static_cast<unsigned char>(value)); };
+    if (codepoint < 0x80u)
+    {
+        text += byte(codepoint);
+    }
+    else if (codepoint < 0x800u)
+    {
+        text += byte(0xC0u | (codepoint >> 6));
+        text += byte(0x80u | (codepoint & 0x3Fu));
+    }
+    else if (codepoint < 0x10000u)
+    {
+        text += byte(0xE0u | (codepoint >> 12));
+        text += byte(0x80u | ((codepoint >> 6) & 0x3Fu));
+        text += byte(0x80u | (codepoint & 0x3Fu));
+    }
+    else if (codepoint <= 0x10FFFFu)
+    {
+        text += byte(0xF0u | (codepoint >> 18));
+        text += byte(0x80u | ((codepoint >> 12) & 0x3Fu));
+        text += byte(0x80u | ((codepoint >> 6) & 0x3Fu));
+        text += byte(0x80u | (codepoint & 0x3Fu));
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+bool isRejectedTypedText(const std::string& text) noexcept
+{
+    if (text.empty())
+        return true;
+
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first <= 0x1Fu || first == 0x7Fu)
+        return true;
+    if (text.size() != 1)
+        return false;
+
+    switch (text[0])
+    {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+StatusLine saveStatusLine(const std::string& errorText, const std::string& clean, bool exists) noexcept
+{
+    if (!errorText.empty())
+        return StatusLine {errorText.c_str(), StatusTone::Alert};
+    if (!clean.empty() && exists)
+        return StatusLine {"A user preset with this name exists \xE2\x80\x94 it will be replaced",
+                           StatusTone::Accent};
+    if (!clean.empty())
+        return StatusLine {"Saved to your user preset folder", StatusTone::Dim};
+    return StatusLine {"Type a name for this preset", StatusTone::Dim};
+}
+
+FieldTextLayout fieldTextLayout(float advance) noexcept
+{
+    FieldTextLayout layout;
+    if (advance > kFieldTextRoom)
+    {
+        layout.textX = kFieldTextEnd - advance;
+        layout.shift = advance - kFieldTextRoom;
+    }
+    else
+    {
+        layout.textX = kFieldTextLeft;
+        layout.shift = 0.0f;
+    }
+    layout.selectionX = kFieldTextLeft - kSelectionMargin - layout.shift;
+    layout.selectionWidth = advance + 2.0f * kSelectionMargin;
+    layout.caretX = layout.textX + advance + kCaretGap;
+    return layout;
+}
+
+bool caretVisible(double seconds) noexcept
+{
+    return std::fmod(seconds, 1.0) < kCaretShownSeconds;
+}
+
+} // namespace plonvar

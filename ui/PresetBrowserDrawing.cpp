@@ -152,7 +152,8 @@ void PlonvarUI::drawPresetBrowser()
             textAlign(ALIGN_LEFT | ALIGN_MIDDLE);
             textLetterSpacing(0.0f);
             fillColor(current ? kAccent : kTextBright);
-            text(kNameX, top + (h + 1.0f) / 2.0f, entry.name.c_str(), nullptr);
+            if (!entry.name.empty()) // a file named only by its extension, with no name line
+                text(kNameX, top + (h + 1.0f) / 2.0f, entry.name.c_str(), nullptr);
 
             if (!entry.isUser)
                 break;

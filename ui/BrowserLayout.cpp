@@ -76,9 +76,29 @@ float BrowserLayout::panelBottom() const noexcept
     return kBrowserTop + panelHeight();
 }
 
+float BrowserLayout::clipBottom() const noexcept
+{
+    return kBrowserClipTop + visibleHeight() + kBrowserClipExtra;
+}
+
 float BrowserLayout::maxScroll() const noexcept
 {
     return std::max(0.0f, content() - kBrowserMaxVisible);
+}
+
+bool BrowserLayout::scrolls() const noexcept
+{
+    return content() > kBrowserMaxVisible;
+}
+
+BrowserThumb BrowserLayout::thumb(float scroll) const noexcept
+{
+    // The thumb's span is the panel's full height, 640; its drawn length is 8 units shorter.
+    constexpr float kSpan = kBrowserMaxVisible + kBrowserPanelExtra;
+    constexpr float kInset = 8.0f;
+    constexpr float kShortestDrawn = 8.0f;
+    const float span = std::max(kSpan * kSpan / (content() + kBrowserPanelExtra), kShortestDrawn + kInset);
+    return BrowserThumb {kBrowserClipTop + scroll / maxScroll() * (kSpan - span), span - kInset};
 }
 
 float BrowserLayout::clampScroll(float scroll) const noexcept

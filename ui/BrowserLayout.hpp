@@ -17,6 +17,9 @@ constexpr float kBrowserWidth = 286.0f;
 constexpr float kBrowserTop = 50.0f;
 // A row's top is drawn at row.y - scroll + kBrowserListTop.
 constexpr float kBrowserListTop = 56.0f;
+// The list is clipped from here to 4 units past the visible height.
+constexpr float kBrowserClipTop = 54.0f;
+constexpr float kBrowserClipExtra = 4.0f;
 // The list shows at most this much of its content; beyond it the list scrolls.
 constexpr float kBrowserMaxVisible = 628.0f;
 // The panel is the visible list plus this much.
@@ -31,6 +34,13 @@ constexpr float kBrowserFactoryHeaderHeight = 24.0f;
 constexpr float kBrowserUserHeaderHeight = 30.0f;
 constexpr float kBrowserEntryHeight = 26.0f; // a preset row, and the hint shown when there is no user preset
 constexpr float kBrowserOpenFolderHeight = 32.0f;
+
+// The scroll bar's thumb: its top and drawn length, in design units.
+struct BrowserThumb
+{
+    float y;
+    float length;
+};
 
 struct BrowserRow
 {
@@ -59,7 +69,15 @@ public:
     float visibleHeight() const noexcept;
     float panelHeight() const noexcept;
     float panelBottom() const noexcept;
+    // The bottom of the list's clip, 4 units above the panel's bottom.
+    float clipBottom() const noexcept;
     float maxScroll() const noexcept;
+    // True when the list is longer than it shows, and then it has a scroll bar.
+    bool scrolls() const noexcept;
+    // The thumb at `scroll` (0 .. maxScroll()), only when scrolls(): from y 54 at scroll 0 to y 686 at
+    // the maximum, its length in proportion to what shows, and never shorter than a few units however
+    // long the list grows.
+    BrowserThumb thumb(float scroll) const noexcept;
     // `scroll` limited to 0 .. maxScroll().
     float clampScroll(float scroll) const noexcept;
 

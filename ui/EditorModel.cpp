@@ -45,6 +45,15 @@ uint32_t EditorModel::windowWidth() const
     return static_cast<uint32_t>(kDesignWidth);
 }
 
+void EditorModel::openPresetFolder() { }
+
+void EditorModel::forgetPointerHover()
+{
+    fHoverId = static_cast<ControlId>(-1);
+    fHoverCard = -1;
+    fHoverControl = -1;
+}
+
 void EditorModel::changeParameter(uint32_t index, float value)
 {
     sendEditParameter(index, true);

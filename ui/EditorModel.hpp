@@ -257,6 +257,10 @@ protected:
     // Takes fStartTime from the clock: the last step of the editor's construction.
     void startClock();
 
+    // After an overlay closes: the main panel's hover record matches no target, so that the next motion
+    // there sets the cursor again.
+    void forgetPointerHover();
+
     // What goes to the host, and the repaint request.
     virtual void sendEditParameter(uint32_t index, bool started) = 0;
     virtual void sendParameterValue(uint32_t index, float value) = 0;
@@ -271,6 +275,9 @@ protected:
     virtual void requestWindowSize(uint32_t width, uint32_t height);
     virtual void setPointerCursor(int32_t cursor);
     virtual uint32_t windowWidth() const;
+
+    // Shows the user preset folder in the desktop's file manager. A model without a window does nothing.
+    virtual void openPresetFolder();
 };
 
 } // namespace plonvar

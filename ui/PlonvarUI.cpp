@@ -1,5 +1,6 @@
 #include "PlonvarUI.hpp"
 
+#include "PresetStore.hpp"
 #include "ValueText.hpp"
 #include "fonts/EmbeddedFonts.hpp"
 
@@ -96,6 +97,11 @@ void PlonvarUI::setPointerCursor(int32_t cursor)
 uint32_t PlonvarUI::windowWidth() const
 {
     return getWidth();
+}
+
+void PlonvarUI::openPresetFolder()
+{
+    openUserPresetFolder();
 }
 
 bool PlonvarUI::onKeyboard(const KeyboardEvent& event)

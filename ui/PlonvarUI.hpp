@@ -41,6 +41,7 @@ protected:
     void requestWindowSize(uint32_t width, uint32_t height) override;
     void setPointerCursor(int32_t cursor) override;
     uint32_t windowWidth() const override;
+    void openPresetFolder() override;
 
 private:
     // The regions of one frame, each in the file named after it.

@@ -23,8 +23,10 @@ int32_t EditorModel::browserHitTest(float x, float y, int32_t& index, bool& onDe
     if (x < kBrowserLeft || x >= kBrowserRight || y < kBrowserTop)
         return -1;
 
+    // Rows are hit only where the list shows them: the bands between the panel's edge and the list's
+    // clip are a miss, also when scrolling has moved a row under them.
     const BrowserLayout layout(static_cast<int32_t>(fPresets.size()), fFactoryCount);
-    if (y >= layout.panelBottom())
+    if (y < kBrowserClipTop || y >= layout.clipBottom())
         return -1;
 
     const int32_t found = layout.rowAt(y + fBrowserScroll - kBrowserListTop);
@@ -53,14 +55,12 @@ bool EditorModel::browserPress(float x, float y)
             return true;
         }
 
-        // The second press on an armed mark. The current entry is found again by its state text.
-        const std::string key = fCurrentPreset >= 0 && fCurrentPreset < static_cast<int32_t>(fPresets.size())
-            ? presetStateText(fPresets[static_cast<size_t>(fCurrentPreset)])
-            : std::string();
-        deletePresetFile(fPresets[static_cast<size_t>(index)].path); // a file that stays shows again
+        // The second press on an armed mark deletes the entry's own file; the current entry is found
+        // again by its state text. A file that cannot be deleted is simply listed again.
+        const std::string key = currentPresetKey();
+        deletePresetFile(fPresets[static_cast<size_t>(index)].path);
         fPendingDelete = -1;
-        rebuildPresetList();
-        fCurrentPreset = key.empty() ? -1 : findPresetEntry(key.c_str());
+        rebuildPresetListKeeping(key);
 
         const BrowserLayout layout(static_cast<int32_t>(fPresets.size()), fFactoryCount);
         fBrowserScroll = layout.clampScroll(fBrowserScroll);
@@ -70,18 +70,17 @@ bool EditorModel::browserPress(float x, float y)
 
     fPendingDelete = -1;
     if (kind == static_cast<int32_t>(BrowserRowKind::Preset))
-    {
         applyPreset(index);
-        fBrowserOpen = false;
-    }
     else if (kind == static_cast<int32_t>(BrowserRowKind::OpenFolder))
+        openPresetFolder();
+
+    // Applying, opening the folder and a press on no row close the browser; the headers and the hint
+    // keep it open.
+    if (kind < 0 || kind == static_cast<int32_t>(BrowserRowKind::Preset)
+        || kind == static_cast<int32_t>(BrowserRowKind::OpenFolder))
     {
-        openUserPresetFolder();
         fBrowserOpen = false;
-    }
-    else if (kind < 0)
-    {
-        fBrowserOpen = false;
+        forgetPointerHover();
     }
     requestRepaint();
     return true;

@@ -30,7 +30,6 @@ void PlonvarUI::drawPresetBrowser()
     const BrowserLayout layout(static_cast<int32_t>(fPresets.size()), fFactoryCount);
     const float visible = layout.visibleHeight();
     const float panelHeight = layout.panelHeight();
-    const float content = layout.content();
 
     // Veil
     beginPath();
@@ -67,7 +66,7 @@ void PlonvarUI::drawPresetBrowser()
     stroke();
 
     save();
-    scissor(kBrowserLeft, 54.0f, kBrowserWidth, visible + 4.0f);
+    scissor(kBrowserLeft, kBrowserClipTop, kBrowserWidth, layout.clipBottom() - kBrowserClipTop);
 
     for (int32_t r = 0; r < layout.rowCount(); ++r)
     {
@@ -153,7 +152,8 @@ void PlonvarUI::drawPresetBrowser()
             textAlign(ALIGN_LEFT | ALIGN_MIDDLE);
             textLetterSpacing(0.0f);
             fillColor(current ? kAccent : kTextBright);
-            text(kNameX, top + (h + 1.0f) / 2.0f, entry.name.c_str(), nullptr);
+            if (!entry.name.empty()) // a file named only by its extension, with no name line
+                text(kNameX, top + (h + 1.0f) / 2.0f, entry.name.c_str(), nullptr);
 
             if (!entry.isUser)
                 break;
@@ -192,13 +192,11 @@ void PlonvarUI::drawPresetBrowser()
     restore();
 
     // Scroll bar, only while the list is longer than it shows
-    if (content + kBrowserPanelExtra > panelHeight)
+    if (layout.scrolls())
     {
-        const float span = kBrowserMaxVisible + kBrowserPanelExtra; // the panel's height, 640
-        const float thumb = span * span / (content + kBrowserPanelExtra);
-        const float y = 54.0f + fBrowserScroll / (content - kBrowserMaxVisible) * (span - thumb);
+        const BrowserThumb thumb = layout.thumb(fBrowserScroll);
         beginPath();
-        roundedRect(598.0f, y, 3.0f, thumb - 8.0f, 1.5f);
+        roundedRect(598.0f, thumb.y, 3.0f, thumb.length, 1.5f);
         fillColor(kTextDim);
         fill();
     }

@@ -27,14 +27,33 @@ constexpr int kMaxProposedNumber = 999;
 // DGL hands typed text over in a field of 8 bytes, ended by a zero byte when shorter.
 constexpr size_t kTypedTextSize = 8;
 
+// The last part of a preset file's path.
+std::string fileNameOf(const std::string& path)
+{
+#ifdef _WIN32
+    const size_t separator = path.find_last_of("\\/");
+#else
+    const size_t separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 } // namespace
 
 bool EditorModel::saveNameExists(const std::string& name) const
 {
+    // A user preset exists under that name when its name matches, or when its file is the one the save
+    // will write: a file whose stored name differs from its file name is replaced all the same. File
+    // names are matched with the letters A to Z folded, as the store folds them.
     const std::string clean = sanitizePresetName(name);
+    if (clean.empty())
+        return false; // nothing would be saved
+    const std::string target = presetFileName(clean);
     for (size_t i = static_cast<size_t>(fFactoryCount); i < fPresets.size(); ++i)
     {
-        if (equalIgnoringAsciiCase(clean, fPresets[i].name))
+        const PresetEntry& entry = fPresets[i];
+        if (equalIgnoringAsciiCase(clean, entry.name)
+            || equalIgnoringAsciiCase(target, fileNameOf(entry.path)))
             return true;
     }
     return false;
@@ -73,14 +92,12 @@ void EditorModel::commitSavePreset()
     if (clean.empty())
         return;
 
-    std::string path;
+    std::string path; // where the store wrote; the rebuilt list names it again
     if (saveUserPreset(clean, fValues, path))
     {
-        rebuildPresetList();
-        fCurrentPresetText = kUserPresetPrefix + clean;
-        fCurrentPreset = findPresetEntry(fCurrentPresetText.c_str());
-        sendState("preset", fCurrentPresetText.c_str());
+        selectSavedPreset(clean);
         fDialogOpen = false;
+        forgetPointerHover();
     }
     else
     {
@@ -98,6 +115,7 @@ bool EditorModel::dialogPress(float x, float y)
     else if (fDialogCancelRect.contains(x, y))
     {
         fDialogOpen = false;
+        forgetPointerHover();
         requestRepaint();
     }
     else if (kDialogFieldRect.contains(x, y))
@@ -130,6 +148,7 @@ bool EditorModel::keyboardKey(bool press, uint32_t key)
         if (press && key == kKeyEscape && fBrowserOpen)
         {
             fBrowserOpen = false;
+            forgetPointerHover();
             requestRepaint();
             return true;
         }
@@ -147,6 +166,7 @@ bool EditorModel::keyboardKey(bool press, uint32_t key)
     else if (key == kKeyEscape)
     {
         fDialogOpen = false;
+        forgetPointerHover();
         requestRepaint();
     }
     else if (key == kKeyBackspace || key == kKeyDelete)
@@ -167,6 +187,8 @@ bool EditorModel::characterInput(uint32_t codepoint, const char* utf8)
     if (!fDialogOpen)
         return false;
 
+    // The text is read no further than its 8-byte field, also when no zero byte ends it; without text
+    // the code point stands for it.
     std::string text;
     if (utf8 != nullptr)
     {
@@ -181,7 +203,8 @@ bool EditorModel::characterInput(uint32_t codepoint, const char* utf8)
             return true;
     }
 
-    if (isRejectedTypedText(text))
+    // Only whole characters enter the name: a broken sequence would grow it without counting as one.
+    if (!isWellFormedUtf8(text) || isRejectedTypedText(text))
         return true;
 
     if (fSelectAll)

@@ -135,8 +135,11 @@ void PlonvarUI::drawSaveDialog()
         fill();
     }
 
-    fillColor(kTextBright);
-    text(layout.textX, kFieldMiddle, fTypedName.c_str(), nullptr);
+    if (!fTypedName.empty())
+    {
+        fillColor(kTextBright);
+        text(layout.textX, kFieldMiddle, fTypedName.c_str(), nullptr);
+    }
 
     if (!fSelectAll && caretVisible(fLastIdleTime))
     {

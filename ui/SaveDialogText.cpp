@@ -95,6 +95,56 @@ bool appendUtf8(std::string& text, uint32_t codepoint)
     return true;
 }
 
+bool isWellFormedUtf8(const std::string& text) noexcept
+{
+    if (text.empty())
+        return false;
+
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        // The allowed range of the second byte keeps out overlong forms, surrogates and values above
+        // U+10FFFF; every further byte is a plain continuation byte.
+        unsigned char low = 0x80u;
+        unsigned char high = 0xBFu;
+        if (lead < 0x80u)
+            length = 1;
+        else if (lead >= 0xC2u && lead <= 0xDFu)
+            length = 2;
+        else if (lead >= 0xE0u && lead <= 0xEFu)
+        {
+            length = 3;
+            if (lead == 0xE0u)
+                low = 0xA0u;
+            else if (lead == 0xEDu)
+                high = 0x9Fu;
+        }
+        else if (lead >= 0xF0u && lead <= 0xF4u)
+        {
+            length = 4;
+            if (lead == 0xF0u)
+                low = 0x90u;
+            else if (lead == 0xF4u)
+                high = 0x8Fu;
+        }
+        else
+            return false; // a continuation byte with no lead, C0, C1 or F5 to FF
+
+        if (text.size() - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if (k == 1 ? (c < low || c > high) : !isContinuationByte(text[i + k]))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 bool isRejectedTypedText(const std::string& text) noexcept
 {
     if (text.empty())

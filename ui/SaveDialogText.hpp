@@ -34,6 +34,10 @@ bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) noexcept
 // beyond U+10FFFF.
 bool appendUtf8(std::string& text, uint32_t codepoint);
 
+// True when `text` is one or more complete, well-formed UTF-8 characters: no stray continuation byte, no
+// cut-off sequence, no overlong form, no surrogate and nothing above U+10FFFF.
+bool isWellFormedUtf8(const std::string& text) noexcept;
+
 // Typed text that never enters a name: text that begins with a control character or DEL, and any of
 // \ / : * ? " < > | typed alone.
 bool isRejectedTypedText(const std::string& text) noexcept;

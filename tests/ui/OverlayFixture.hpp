@@ -1,5 +1,5 @@
 // An editor without its window over a user preset folder of its own: APPDATA points into a fresh
-// temporary folder for each test and back afterwards.
+// temporary folder for each test and back afterwards. Opening the folder is counted, never carried out.
 #pragma once
 
 #include "ParameterValues.hpp"
@@ -31,6 +31,15 @@ inline long processId()
     return static_cast<long>(getpid());
 #endif
 }
+
+class OverlayEditor : public RecordingEditor
+{
+public:
+    int fFolderOpens = 0;
+
+protected:
+    void openPresetFolder() override { ++fFolderOpens; }
+};
 
 class OverlayTest : public ::testing::Test
 {
@@ -81,7 +90,7 @@ protected:
                                        / std::filesystem::u8path(name + ".qvpreset"));
     }
 
-    RecordingEditor fEditor;
+    OverlayEditor fEditor;
     std::filesystem::path fRoot;
 
 private:

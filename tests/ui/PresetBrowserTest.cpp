@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace plonvar;
+using plonvar::test::OverlayEditor;
 using plonvar::test::OverlayTest;
 
 namespace
@@ -54,6 +55,8 @@ TEST(BrowserLayout, RowsAndPanelFollowTheNumberOfUserPresets)
         EXPECT_EQ(layout.panelBottom(), c.panelBottom) << c.userCount << " user presets";
         EXPECT_EQ(layout.panelHeight(), c.panelBottom - 50.0f) << c.userCount << " user presets";
         EXPECT_EQ(layout.maxScroll(), c.maxScroll) << c.userCount << " user presets";
+        EXPECT_EQ(layout.clipBottom(), c.panelBottom - 4.0f) << c.userCount << " user presets";
+        EXPECT_EQ(layout.scrolls(), c.maxScroll > 0.0f) << c.userCount << " user presets";
 
         // Every row starts where the one before it ends.
         float y = 0.0f;
@@ -100,6 +103,30 @@ TEST(BrowserLayout, WithoutUserPresetsTheHintStandsUnderUserPresets)
     EXPECT_EQ(two.row(13).index, 11);
     EXPECT_EQ(two.row(14).kind, BrowserRowKind::OpenFolder);
     EXPECT_EQ(two.row(14).y, 366.0f);
+}
+
+TEST(BrowserLayout, ScrollThumbRunsFromTheTopToTheBottomOfThePanel)
+{
+    struct Case
+    {
+        int32_t userCount;
+        float length; // as drawn
+    };
+    const Case cases[] = {
+        {11, 640.0f * 640.0f / 644.0f - 8.0f},
+        {40, 640.0f * 640.0f / 1398.0f - 8.0f},
+        {3000, 8.0f}, // 640 squared over 78358 would be 5.2: drawn negative without a floor
+    };
+    for (const Case& c : cases)
+    {
+        const BrowserLayout layout(10 + c.userCount, 10);
+        const BrowserThumb top = layout.thumb(0.0f);
+        const BrowserThumb bottom = layout.thumb(layout.maxScroll());
+        EXPECT_EQ(top.y, 54.0f) << c.userCount << " user presets";
+        EXPECT_FLOAT_EQ(top.length, c.length) << c.userCount << " user presets";
+        EXPECT_FLOAT_EQ(bottom.y + bottom.length, 686.0f) << c.userCount << " user presets";
+        EXPECT_GT(layout.thumb(layout.maxScroll() / 2.0f).y, top.y) << c.userCount << " user presets";
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------
@@ -180,20 +207,55 @@ TEST_F(PresetBrowser, HitTestWithoutUserPresetsFindsTheHint)
     EXPECT_EQ(hit(400, 433).kind, -1); // the panel ends at 434, the folder row at 428
 }
 
-TEST_F(PresetBrowser, HitTestFollowsTheScroll)
+TEST_F(PresetBrowser, HitTestFollowsTheScrollAndOnlyWhatShows)
 {
     addUserPresets({"u01", "u02", "u03", "u04", "u05", "u06", "u07", "u08", "u09", "u10", "u11"});
     open();
-    fEditor.fBrowserScroll = 4.0f;
 
-    // 4 units further down the list: the margin now shows the FACTORY header's top.
-    EXPECT_EQ(hit(400, 52).kind, kHeader);
+    // Unscrolled: the folder row is drawn from 656 to 688, but the list is clipped at 686.
+    EXPECT_EQ(hit(400, 685.9f).kind, kOpenFolder);
+    EXPECT_EQ(hit(400, 686).kind, -1);
+    EXPECT_EQ(hit(400, 689).kind, -1);
+
+    // 4 units further down the list.
+    fEditor.fBrowserScroll = 4.0f;
+    EXPECT_EQ(hit(400, 52).kind, -1) << "the FACTORY header's top lies under the margin, hidden";
+    EXPECT_EQ(hit(400, 54).kind, kHeader);
     const Hit first = hit(400, 76.5f); // list y 24.5
     EXPECT_EQ(first.kind, kPreset);
     EXPECT_EQ(first.index, 0);
     EXPECT_EQ(hit(400, 683).kind, kOpenFolder); // the last row, drawn from 652 to 684
     EXPECT_EQ(hit(400, 686).kind, -1);
     EXPECT_EQ(hit(400, 690).kind, -1);
+}
+
+TEST_F(PresetBrowser, PressesOnRowsHiddenByTheClipApplyAndDeleteNothing)
+{
+    // 710 of content, 82 to scroll.
+    addUserPresets(
+        {"u01", "u02", "u03", "u04", "u05", "u06", "u07", "u08", "u09", "u10", "u11", "u12", "u13", "u14"});
+    struct Case
+    {
+        float scroll, x, y;
+        const char* what; // what lies hidden there
+    };
+    const Case cases[] = {
+        {30, 400, 52, "Init, list y 26, above the clip"},
+        {0, 570, 687, "u13's delete zone, list y 631, below the clip"},
+        {0, 400, 689, "u13, below the clip"},
+    };
+    for (const Case& c : cases)
+    {
+        open();
+        fEditor.fBrowserScroll = c.scroll;
+        fEditor.fCurrentPreset = 3;
+        EXPECT_TRUE(fEditor.browserPress(c.x, c.y)) << c.what;
+        EXPECT_FALSE(fEditor.fBrowserOpen) << c.what << ": a miss closes the browser";
+        EXPECT_EQ(fEditor.fPendingDelete, -1) << c.what;
+        EXPECT_EQ(fEditor.fCurrentPreset, 3) << c.what;
+        EXPECT_TRUE(fEditor.fCalls.empty()) << c.what;
+        EXPECT_TRUE(fEditor.fStates.empty()) << c.what;
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------
@@ -251,15 +313,22 @@ TEST_F(PresetBrowser, PressesElsewhereCloseOrKeepTheBrowserAndDisarm)
     }
 }
 
-TEST_F(PresetBrowser, FolderRowCreatesAndOpensTheFolderAndCloses)
+TEST_F(PresetBrowser, FolderRowOpensTheFolderAndCloses)
 {
     fEditor.rebuildPresetList();
     open();
-    ASSERT_FALSE(std::filesystem::exists(std::filesystem::u8path(getUserPresetFolder())));
+    fEditor.fPendingDelete = 10;
 
     EXPECT_TRUE(fEditor.browserPress(400, 56 + 356));
+    EXPECT_EQ(fEditor.fFolderOpens, 1);
     EXPECT_FALSE(fEditor.fBrowserOpen);
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(getUserPresetFolder())));
+    EXPECT_EQ(fEditor.fPendingDelete, -1);
+    EXPECT_TRUE(fEditor.fCalls.empty());
+
+    // Other rows never open it.
+    open();
+    fEditor.browserPress(400, entryY(2));
+    EXPECT_EQ(fEditor.fFolderOpens, 1);
 }
 
 TEST_F(PresetBrowser, DeleteTakesTwoPressesOnTheSameRow)
@@ -421,6 +490,39 @@ TEST_F(PresetBrowser, WheelScrollsWithinTheList)
     EXPECT_EQ(fEditor.fBrowserScroll, 42.0f);
     fEditor.browserWheel(-1.0f);
     EXPECT_EQ(fEditor.fBrowserScroll, 82.0f);
+}
+
+TEST_F(PresetBrowser, AfterTheBrowserClosesTheNextMotionSetsTheCursorAgain)
+{
+    addUserPresets({"Alpha"});
+    fEditor.fSaveRect = HitRect {520, 14, 84, 30};
+    static constexpr float saveX = 560;
+    static constexpr float saveY = 30;
+
+    struct Case
+    {
+        const char* how;
+        void (*close)(OverlayEditor&);
+    };
+    const Case cases[] = {
+        {"Escape", [](OverlayEditor& e) { e.keyboardKey(true, 27); }},
+        {"a press on no row", [](OverlayEditor& e) { e.browserPress(saveX, saveY); }},
+        {"applying an entry", [](OverlayEditor& e) { e.browserPress(400, entryY(1)); }},
+        {"opening the folder", [](OverlayEditor& e) { e.browserPress(400, 56 + 366 + 16); }},
+    };
+    for (const Case& c : cases)
+    {
+        fEditor.pointerMotion(saveX, saveY, 0); // the hand over SAVE
+        open();
+        fEditor.browserMotion(400, 60); // the arrow over the FACTORY header
+        c.close(fEditor);
+        ASSERT_FALSE(fEditor.fBrowserOpen) << c.how;
+
+        fEditor.clearRecord();
+        fEditor.pointerMotion(saveX, saveY, 0);
+        EXPECT_EQ(fEditor.fCursors, std::vector<int32_t> {3}) << c.how;
+        EXPECT_EQ(fEditor.fHoverId, ControlId::Save) << c.how;
+    }
 }
 
 TEST_F(PresetBrowser, EscapeClosesTheBrowser)

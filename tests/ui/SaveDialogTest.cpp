@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace plonvar;
+using plonvar::test::OverlayEditor;
 using plonvar::test::OverlayTest;
 
 namespace
@@ -112,6 +115,35 @@ TEST_F(SaveDialog, ANameExistsWhenItsSanitisedFormMatchesAUserPresetInAsciiCase)
         EXPECT_EQ(fEditor.saveNameExists(c.name), c.exists) << c.name;
 }
 
+TEST_F(SaveDialog, ANameExistsWhenTheSaveWouldWriteAUserPresetsFile)
+{
+    // Kick.qvpreset whose name line says Snare: saving "Kick" writes that very file.
+    std::filesystem::create_directories(std::filesystem::u8path(getUserPresetFolder()));
+    std::ofstream(std::filesystem::u8path(getUserPresetFolder()) / "Kick.qvpreset")
+        << "# PLONVAR RZ preset\nname=Snare\nmix=500000\n";
+    fEditor.rebuildPresetList();
+    ASSERT_EQ(fEditor.fPresets.size(), 11u);
+    ASSERT_EQ(fEditor.fPresets[10].name, "Snare");
+
+    for (const char* name : {"Kick", "kICK", "Kick.", "Snare"})
+        EXPECT_TRUE(fEditor.saveNameExists(name)) << name;
+    EXPECT_FALSE(fEditor.saveNameExists("Kic"));
+    EXPECT_FALSE(fEditor.saveNameExists("Kick.qvpreset"));
+
+    // The dialog warns, and saving replaces the file in place: one entry, under its new name.
+    open();
+    fEditor.fTypedName = "Kick";
+    fEditor.fValues[kParamMix] = 25.0f;
+    const StatusLine line = saveStatusLine(fEditor.fStatusText, sanitizePresetName(fEditor.fTypedName),
+                                           fEditor.saveNameExists(fEditor.fTypedName));
+    EXPECT_EQ(line.tone, StatusTone::Accent);
+    fEditor.commitSavePreset();
+    ASSERT_EQ(fEditor.fPresets.size(), 11u);
+    EXPECT_EQ(fEditor.fPresets[10].name, "Kick");
+    EXPECT_EQ(fEditor.fPresets[10].values[kParamMix], 25.0f);
+    EXPECT_EQ(fEditor.fCurrentPreset, 10);
+}
+
 // ------------------------------------------------------------------------------------------------------
 // Typing and keys
 
@@ -168,6 +200,57 @@ TEST_F(SaveDialog, RejectedCharactersChangeNothing)
     EXPECT_EQ(fEditor.fTypedName,
               "\xC3\xA9"
               "a/");
+}
+
+TEST_F(SaveDialog, OnlyWholeWellFormedCharactersAreTaken)
+{
+    fEditor.rebuildPresetList();
+    open();
+    fEditor.dialogPress(310, 320); // append to the proposal
+    fEditor.fStatusText = "error";
+    fEditor.clearRecord();
+
+    const char* const malformed[] = {
+        "\x80", // a continuation byte alone
+        "a\x80", // and after a character
+        "\xC3", // a sequence cut short
+        "\xE2\x82", //
+        "\xC0\xAF", // an overlong slash
+        "\xE0\x80\xAF", //
+        "\xED\xA0\x80", // a surrogate, U+D800
+        "\xF4\x90\x80\x80", // U+110000
+        "\xF8\x88\x80\x80", //
+        "\xFF", //
+    };
+    for (const char* text : malformed)
+    {
+        EXPECT_TRUE(fEditor.characterInput(0x41, text));
+        EXPECT_EQ(fEditor.fTypedName, "My Preset 1") << "the name stays";
+        EXPECT_EQ(fEditor.fStatusText, "error") << "and so does the error";
+    }
+    // A code point that UTF-8 cannot carry is refused the same way.
+    for (const uint32_t codepoint : {0xD800u, 0xDFFFu, 0x110000u})
+        EXPECT_TRUE(fEditor.characterInput(codepoint, ""));
+    EXPECT_EQ(fEditor.fTypedName, "My Preset 1");
+    EXPECT_EQ(fEditor.fRepaints, 0);
+
+    // Two-, three- and four-byte characters pass, up to U+10FFFF.
+    for (const char* text : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"})
+        type(text);
+    EXPECT_EQ(fEditor.fTypedName, "My Preset 1\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+    EXPECT_TRUE(fEditor.fStatusText.empty());
+}
+
+TEST_F(SaveDialog, TypedTextIsReadNoFurtherThanItsEightByteField)
+{
+    fEditor.rebuildPresetList();
+    open();
+
+    // Eight bytes with no zero byte after them, in a block of exactly that size.
+    const std::unique_ptr<char[]> field(new char[8]);
+    std::memcpy(field.get(), "abcdefgh", 8);
+    EXPECT_TRUE(fEditor.characterInput('a', field.get()));
+    EXPECT_EQ(fEditor.fTypedName, "abcdefgh");
 }
 
 TEST_F(SaveDialog, NameStopsGrowingAtFortyCharacters)
@@ -359,6 +442,35 @@ TEST_F(SaveDialog, AFailedSaveShowsTheFolderAndALaterSaveCloses)
     EXPECT_EQ(fEditor.fPresets[10].values[kParamMix], 40.0f);
     EXPECT_TRUE(presetFileExists("MyMix"));
     EXPECT_TRUE(fEditor.fCalls.empty()) << "saving sends no parameter";
+}
+
+TEST_F(SaveDialog, AfterTheDialogClosesTheNextMotionSetsTheCursorAgain)
+{
+    fEditor.rebuildPresetList();
+    fEditor.fSaveRect = HitRect {520, 14, 84, 30};
+
+    struct Case
+    {
+        const char* how;
+        void (*close)(OverlayEditor&);
+    };
+    const Case cases[] = {
+        {"Escape", [](OverlayEditor& e) { e.keyboardKey(true, kEscape); }},
+        {"CANCEL", [](OverlayEditor& e) { e.dialogPress(500, 400); }},
+        {"a save", [](OverlayEditor& e) { e.keyboardKey(true, kEnter); }},
+    };
+    for (const Case& c : cases)
+    {
+        fEditor.pointerMotion(560, 30, 0); // the hand over the header's SAVE
+        open();
+        fEditor.dialogMotion(400, 360); // the arrow
+        c.close(fEditor);
+        ASSERT_FALSE(fEditor.fDialogOpen) << c.how;
+
+        fEditor.clearRecord();
+        fEditor.pointerMotion(560, 30, 0);
+        EXPECT_EQ(fEditor.fCursors, std::vector<int32_t> {3}) << c.how;
+    }
 }
 
 TEST_F(SaveDialog, SavingUnderAnExistingNameInAnotherCaseReplacesIt)

@@ -113,6 +113,9 @@ public:
     // True when a value differs from the current entry's by more than its tolerance.
     bool isPresetModified() const;
 
+    // The current entry, or null when fCurrentPreset names none (-1, or past the end of the list).
+    const PresetEntry* currentPresetEntry() const;
+
     // The state text of the current entry, or empty when there is none. A delete takes it before the file
     // goes, to find the current entry again in the rebuilt list.
     std::string currentPresetKey() const;
@@ -124,6 +127,13 @@ public:
     // After a successful save under `savedName` (sanitised): the state text names that user preset, the
     // rebuilt list selects it, and the state goes to the host.
     void selectSavedPreset(const std::string& savedName);
+
+    // --- the fixed hit rectangles (PanelLayout.cpp) --------------------------------------------------------
+
+    // The header's eight rectangles, and one card's header band, solo and bypass buttons: the drawing
+    // records them as it draws, so the hit test reads what the last frame showed.
+    void recordHeaderRects();
+    void recordCardRects(int32_t card);
 
     // --- pointer input in design units (PointerInput.cpp)
     // ----------------------------------------------------

@@ -4,7 +4,6 @@
 #include "PlonvarUI.hpp"
 
 #include "EditorPalette.hpp"
-#include "PanelLayout.hpp"
 #include "PanelReadouts.hpp"
 
 #include <string>
@@ -61,10 +60,10 @@ void PlonvarUI::drawHeader()
     fillColor(kTextDim);
     text(63.0f, 51.0f, "DEPTH  \xC2\xB7  TARKUN", nullptr);
 
+    // The header's hit rectangles; every button below is drawn from the rectangle recorded for it.
+    recordHeaderRects();
+
     // Preset selector: one box holding the previous arrow, the name and the next arrow.
-    fPrevPresetRect = kPrevPresetRect;
-    fNextPresetRect = kNextPresetRect;
-    fPresetNameRect = kPresetNameRect;
 
     const float boxX = fPrevPresetRect.x;
     const float boxWidth = fNextPresetRect.x + fNextPresetRect.width - boxX;
@@ -114,7 +113,6 @@ void PlonvarUI::drawHeader()
     restore();
 
     // SAVE, lit under the pointer and while the save dialog is open
-    fSaveRect = kSaveRect;
     const bool saveLit = fHoverId == ControlId::Save || fDialogOpen;
     beginPath();
     roundedRect(fSaveRect.x, fSaveRect.y, fSaveRect.width, fSaveRect.height, 6.0f);
@@ -138,8 +136,6 @@ void PlonvarUI::drawHeader()
     fillColor(kTextDim);
     text(624.0f, kLabelBaseline, "CARDS", nullptr);
 
-    fModeActiveRect = kModeActiveRect;
-    fModeAllRect = kModeAllRect;
     beginPath();
     roundedRect(fModeActiveRect.x, fModeActiveRect.y, fModeAllRect.x + fModeAllRect.width - fModeActiveRect.x,
                 fModeActiveRect.height, 5.0f);
@@ -149,7 +145,7 @@ void PlonvarUI::drawHeader()
     strokeWidth(1.0f);
     stroke();
 
-    const bool modeAll = isModeAllShown(fValues);
+    const bool modeAll = isAllCardsMode(fValues);
     const auto drawSegment = [this](const HitRect& r, ControlId id, bool selected, const char* label)
     {
         const bool hovered = fHoverId == id && fHoverCard == -1;
@@ -171,7 +167,6 @@ void PlonvarUI::drawHeader()
     drawSegment(fModeAllRect, ControlId::ModeAll, modeAll, "ALL");
 
     // SIZE: the window's width in percent of the design size
-    fSizeRect = kSizeRect;
     char percent[16];
     formatSizePercent(getWidth(), percent, sizeof(percent));
 
@@ -198,7 +193,6 @@ void PlonvarUI::drawHeader()
     text(fSizeRect.x + fSizeRect.width / 2.0f, fSizeRect.y + 0.5f + fSizeRect.height / 2.0f, percent, nullptr);
 
     // The power button: lit and glowing while the plug-in runs, dark while the host bypasses it
-    fPowerRect = kPowerRect;
     fontSize(9.5f);
     textAlign(ALIGN_RIGHT | ALIGN_BASELINE);
     textLetterSpacing(1.8f);

@@ -1,8 +1,9 @@
 # The drawn regions: the header, meters, macro knob, card panels and distance view.
 
-# Their texts, numbers, places and hit rectangles, without a window.
+# The preset list, and the panels' texts, numbers, places and hit rectangles, without a window.
 plonvar_add_gtest(ui_drawing_tests
   SOURCES
+    PresetListTest.cpp
     PanelReadoutsTest.cpp
     PanelLayoutTest.cpp
     DistanceGeometryTest.cpp

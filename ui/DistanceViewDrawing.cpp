@@ -184,7 +184,7 @@ void PlonvarUI::drawDistanceView()
     textAlign(ALIGN_LEFT | ALIGN_TOP);
     text(38.0f, 278.0f, "DRAG = PAN + DISTANCE  \xC2\xB7  WHEEL = WIDTH", nullptr);
     textAlign(ALIGN_RIGHT | ALIGN_TOP);
-    text(922.0f, 278.0f, isModeAllShown(fValues) ? "ALL CARDS PLAY" : "CLICK A SOURCE TO MAKE IT ACTIVE", nullptr);
+    text(922.0f, 278.0f, isAllCardsMode(fValues) ? "ALL CARDS PLAY" : "CLICK A SOURCE TO MAKE IT ACTIVE", nullptr);
 }
 
 void PlonvarUI::drawSource(int32_t card)
@@ -285,7 +285,7 @@ void PlonvarUI::drawSource(int32_t card)
     }
     beginPath();
     circle(p0.x, p0.y, kDotRadius);
-    if (hot || (audible && !isModeAllShown(fValues)))
+    if (hot || (audible && !isAllCardsMode(fValues)))
     {
         fillColor(dotColour);
         letterColour = kDarkText;

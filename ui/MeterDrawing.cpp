@@ -124,7 +124,7 @@ void PlonvarUI::drawMeters()
     fontSize(10.0f);
     textLetterSpacing(2.0f);
     fillColor(kTextDim);
-    text(kReadoutX, 140.0f, isModeAllShown(fValues) ? "NEAREST" : "DISTANCE", nullptr);
+    text(kReadoutX, 140.0f, isAllCardsMode(fValues) ? "NEAREST" : "DISTANCE", nullptr);
 
     char value[24];
     formatNearestValue(fValues, source, value, sizeof(value));

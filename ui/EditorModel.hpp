@@ -121,8 +121,9 @@ public:
     std::string currentPresetKey() const;
 
     // Rebuilds the list and selects the entry that `key` names (none for an empty key). The state text
-    // stays as it is and nothing is sent.
-    void rebuildPresetListKeeping(const std::string& key);
+    // stays as it is and nothing is sent. The key is taken by value: a name inside the old list would not
+    // outlive the rebuild.
+    void rebuildPresetListKeeping(std::string key);
 
     // After a successful save under `savedName` (sanitised): the state text names that user preset, the
     // rebuilt list selects it, and the state goes to the host.

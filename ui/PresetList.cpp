@@ -110,7 +110,7 @@ std::string EditorModel::currentPresetKey() const
     return entry != nullptr ? presetStateText(*entry) : std::string();
 }
 
-void EditorModel::rebuildPresetListKeeping(const std::string& key)
+void EditorModel::rebuildPresetListKeeping(std::string key)
 {
     // Entries move when the list changes: the current one is found again by name, never by index.
     rebuildPresetList();

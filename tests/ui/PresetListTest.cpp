@@ -321,6 +321,10 @@ TEST_F(PresetRefind, DeletingAnotherPresetKeepsTheCurrentOne)
     EXPECT_EQ(factoryKey, kFactoryPresets[3].name);
     fEditor.rebuildPresetListKeeping(factoryKey);
     EXPECT_EQ(fEditor.fCurrentPreset, 3);
+
+    // A key that is a name inside the list itself is copied before the list goes.
+    fEditor.rebuildPresetListKeeping(fEditor.fPresets[5].name);
+    EXPECT_EQ(fEditor.fCurrentPreset, 5);
 }
 
 TEST_F(PresetRefind, WithNoCurrentEntryNoneIsFoundAfterwards)

@@ -91,7 +91,8 @@ void PlonvarUI::drawHeader()
     drawArrow(fNextPresetRect.x, 18.0f, 12.0f, fHoverId == ControlId::NextPreset);
 
     // The name, clipped to the name box less 4 units each side; a long name is cut, never shortened.
-    const std::string name = headerPresetName(fPresets, fCurrentPreset, fCurrentPresetText, isPresetModified());
+    const std::string name
+        = headerPresetName(fPresets, fCurrentPreset, fCurrentPresetText, isPresetModified());
     save();
     scissor(fPresetNameRect.x + 4.0f, 16.0f, fPresetNameRect.width - 8.0f, 30.0f);
     fontFaceId(fValueFont);
@@ -190,7 +191,8 @@ void PlonvarUI::drawHeader()
     textAlign(ALIGN_CENTER | ALIGN_MIDDLE);
     textLetterSpacing(1.6f);
     fillColor(sizeHovered ? kTextBright : kTextMid);
-    text(fSizeRect.x + fSizeRect.width / 2.0f, fSizeRect.y + 0.5f + fSizeRect.height / 2.0f, percent, nullptr);
+    text(fSizeRect.x + fSizeRect.width / 2.0f, fSizeRect.y + 0.5f + fSizeRect.height / 2.0f, percent,
+         nullptr);
 
     // The power button: lit and glowing while the plug-in runs, dark while the host bypasses it
     fontSize(9.5f);
@@ -216,7 +218,8 @@ void PlonvarUI::drawHeader()
 
         beginPath();
         circle(cx, cy + 1.0f, 11.0f);
-        fillPaint(radialGradient(cx, cy + 1.0f, 3.0f, 12.0f, kAccent.withAlpha(0.3f), kAccent.withAlpha(0.0f)));
+        fillPaint(
+            radialGradient(cx, cy + 1.0f, 3.0f, 12.0f, kAccent.withAlpha(0.3f), kAccent.withAlpha(0.0f)));
         fill();
         symbol = kAccent;
     }

@@ -59,7 +59,7 @@ void formatSizePercent(uint32_t widthPixels, char* buffer, size_t size)
     std::snprintf(buffer, size, "%d%%", percent);
 }
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 const int32_t kMeterTicksDb[kMeterTickCount] = {6, 0, -6, -12, -24, -36, -48};
 
@@ -209,8 +209,8 @@ void formatSourceTooltip(const float* values, int32_t card, char* buffer, size_t
     char pan[16];
     formatMetres(cardDistanceMetres(values, card), distance, sizeof(distance));
     formatPan(values, card, pan, sizeof(pan));
-    std::snprintf(buffer, size, "%s  %s  \xC2\xB7  %s  \xC2\xB7  width %.0f%%", kCardTitles[card], distance, pan,
-                  static_cast<double>(values[cardParam(card, kCardWidth)]));
+    std::snprintf(buffer, size, "%s  %s  \xC2\xB7  %s  \xC2\xB7  width %.0f%%", kCardTitles[card], distance,
+                  pan, static_cast<double>(values[cardParam(card, kCardWidth)]));
 }
 
 } // namespace plonvar

@@ -34,7 +34,7 @@ bool showsUserBadge(const std::vector<PresetEntry>& presets, int32_t current);
 // The SIZE button's text: the window width in percent of 960 pixels, "100%" at 960.
 void formatSizePercent(uint32_t widthPixels, char* buffer, size_t size);
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 // Fraction of a meter's height for a level (linear amplitude): -54 dBFS at 0, +6 dBFS at 1.
 float meterFraction(float level);

@@ -284,9 +284,11 @@ protected:
 
         EXPECT_TRUE(near(f.at(kSaveRect.x + 4, kSaveRect.y + 26), kWell, 2)) << "SAVE";
         EXPECT_TRUE(near(f.at(kSaveRect.x + kSaveRect.width - 4, kSaveRect.y + 4), kWell, 2)) << "SAVE";
-        EXPECT_TRUE(near(f.at(kSaveRect.x + kSaveRect.width + 2, 30), backgroundAt(30), 2)) << "right of SAVE";
+        EXPECT_TRUE(near(f.at(kSaveRect.x + kSaveRect.width + 2, 30), backgroundAt(30), 2))
+            << "right of SAVE";
 
-        // The selected segment is filled with the accent, 2 units inside its rectangle; the other shows the well.
+        // The selected segment is filled with the accent, 2 units inside its rectangle; the other shows the
+        // well.
         const HitRect& on = modeAll ? kModeAllRect : kModeActiveRect;
         const HitRect& off = modeAll ? kModeActiveRect : kModeAllRect;
         EXPECT_TRUE(near(f.at(on.x + 6, on.y + 6), kAccent, 2)) << "selected mode";
@@ -323,9 +325,11 @@ protected:
         EXPECT_TRUE(near(f.at(solo.x + 3, solo.y + 3), soloFill, 3)) << "solo button of card " << card;
         EXPECT_TRUE(near(f.at(solo.x + solo.width - 3, solo.y + solo.height - 3), soloFill, 3))
             << "solo button of card " << card;
-        EXPECT_TRUE(near(f.at(bypass.x + 3, bypass.y + 3), bypassFill, 3)) << "bypass button of card " << card;
+        EXPECT_TRUE(near(f.at(bypass.x + 3, bypass.y + 3), bypassFill, 3))
+            << "bypass button of card " << card;
         EXPECT_TRUE(near(f.at(solo.x - 2, 518), panel, 2)) << "left of the solo button of card " << card;
-        EXPECT_TRUE(near(f.at(solo.x + solo.width + 2, 518), panel, 2)) << "between the buttons of card " << card;
+        EXPECT_TRUE(near(f.at(solo.x + solo.width + 2, 518), panel, 2))
+            << "between the buttons of card " << card;
 
         // The mark and the title lie in the header band; the band ends before the buttons.
         EXPECT_TRUE(header.contains(kCardOriginX[card] + 21, 518));
@@ -351,8 +355,8 @@ protected:
 
         // The coloured top edge, 4 units of the card colour at alpha 0.9.
         const double edgeY = f.rowCentre(496.5);
-        EXPECT_TRUE(near(f.at(kCardOriginX[card] + 144, 496.5), over(panelAt(edgeY, 494, 290), kCardColors[card], 0.9),
-                         2))
+        EXPECT_TRUE(near(f.at(kCardOriginX[card] + 144, 496.5),
+                         over(panelAt(edgeY, 494, 290), kCardColors[card], 0.9), 2))
             << "top edge of card " << card;
     }
 
@@ -370,7 +374,8 @@ protected:
     }
 
     // A source dot: its fill inside the ring (clear of the letter), and its ring at the top.
-    void checkSourceDot(const Frame& f, int32_t card, const Colour& fill, const Colour& ringOver, double ringAlpha)
+    void checkSourceDot(const Frame& f, int32_t card, const Colour& fill, const Colour& ringOver,
+                        double ringAlpha)
     {
         const Point p = pointOf(sourceDotPosition(fValues.v, card));
         EXPECT_TRUE(near(f.at(p.x + 6.5, p.y), fill, 2)) << "dot of card " << card;
@@ -393,6 +398,17 @@ protected:
     {
         EXPECT_TRUE(near(f.at(480 + 63 * std::cos(angle), 156 + 63 * std::sin(angle)), expected, 3))
             << "macro track at " << angle;
+    }
+
+    // The macro knob at one end (sign -1 the left, +1 the right): the ticks from the top to that end lit,
+    // the value arc over the same half of the track, the other half bare.
+    void checkMacroEnd(const Frame& f, int32_t sign)
+    {
+        for (const int32_t k : {0, 10, 20, 30, 40})
+            checkMacroTick(f, k, (k - 20) * sign >= 0 ? kAccent : kTextMid);
+        checkMacroTrack(f, 4.712389 + sign * 1.6, kAccent);
+        checkMacroTrack(f, 4.712389 + sign * 0.3, kAccent);
+        checkMacroTrack(f, 4.712389 - sign * 0.8, kWell);
     }
 
     // The main panel beside the macro knob, where nothing else is drawn.
@@ -433,7 +449,8 @@ TEST_P(DrawingWindow, Defaults)
         checkCardRectangles(f, card, kWell, kWell);
     }
     EXPECT_TRUE(near(f.at(kCardOriginX[0] + 21, 518), kCardColors[0], 3)) << "active card's mark";
-    EXPECT_TRUE(near(f.at(kCardOriginX[1] + 21, 518), panelAt(f.rowCentre(518), 494, 290), 2)) << "empty ring";
+    EXPECT_TRUE(near(f.at(kCardOriginX[1] + 21, 518), panelAt(f.rowCentre(518), 494, 290), 2))
+        << "empty ring";
     checkWidthArc(f, 0, kCardColors[0]);
     checkWidthArc(f, 1, kTextDim);
     checkWidthArc(f, 2, kTextDim);
@@ -473,7 +490,8 @@ TEST_P(DrawingWindow, MetersFedByAudioWithTheMacroHalfWayOut)
     {
         const double low = f.rowCentre(200);
         const double t = (low - 123.2) / (224 - 123.2);
-        EXPECT_TRUE(near(f.at(x + 6, 200), over(alertLayer(low), kAccent, 1 - 0.45 * t), 3)) << "bar below -6 dB";
+        EXPECT_TRUE(near(f.at(x + 6, 200), over(alertLayer(low), kAccent, 1 - 0.45 * t), 3))
+            << "bar below -6 dB";
         const double high = f.rowCentre(116);
         EXPECT_TRUE(near(f.at(x + 6, 116), alertLayer(high), 3)) << "bar above -6 dB";
 
@@ -580,15 +598,7 @@ TEST_P(DrawingWindow, MacroAtBothEnds)
     set(kParamFarWidth, 0);
     set(kParamPlonvar, -100);
     const Frame in = capture("drawing-macro-minus100");
-    // Lit from the left end up to the top, the value arc over the same part of the track.
-    checkMacroTick(in, 0, kAccent);
-    checkMacroTick(in, 10, kAccent);
-    checkMacroTick(in, 20, kAccent);
-    checkMacroTick(in, 30, kTextMid);
-    checkMacroTick(in, 40, kTextMid);
-    checkMacroTrack(in, 3.0, kAccent);
-    checkMacroTrack(in, 4.4, kAccent);
-    checkMacroTrack(in, 5.5, kWell);
+    checkMacroEnd(in, -1);
 
     // Far (not heard) is carried one band inward; its faint ring's lower side lies clear of the offset
     // line, which comes down from the dot further out.
@@ -600,27 +610,23 @@ TEST_P(DrawingWindow, MacroAtBothEnds)
 
     set(kParamPlonvar, 100);
     const Frame out = capture("drawing-macro-plus100");
-    checkMacroTick(out, 0, kTextMid);
-    checkMacroTick(out, 20, kAccent);
-    checkMacroTick(out, 30, kAccent);
-    checkMacroTick(out, 40, kAccent);
-    checkMacroTrack(out, 3.5, kWell);
-    checkMacroTrack(out, 6.5, kAccent);
+    checkMacroEnd(out, 1);
 
     // Close's dot stays at the listener's edge; its ring (heard: alpha 0.8) moves out to the 3 m band
     // edge, straight up; its upper side lies clear of the offset line.
     const Point close = pointOf(macroSourcePosition(fValues.v, 0));
     EXPECT_NEAR(close.y, 456 - 170 * bandEdgeFraction(1), 0.01);
     const Colour closeRing = over(kWell, kCardColors[0], 0.8);
-    EXPECT_TRUE(near(out.closestTo(close.x, close.y - 6, 0.6, closeRing), closeRing, 15)) << "Close's carried ring";
+    EXPECT_TRUE(near(out.closestTo(close.x, close.y - 6, 0.6, closeRing), closeRing, 15))
+        << "Close's carried ring";
     checkSourceDot(out, 0, kCardColors[0], kCardColors[0], 1.0);
 }
 
 TEST_P(DrawingWindow, UserPresetCurrentThenModified)
 {
     // The host restores a project whose state names the user preset, with its values.
-    const std::string state = std::string("__dpf_state_begin__") + '\0' + "preset" + '\0' + "user:"
-        + kUserPresetName + '\0' + "__dpf_state_end__" + '\0';
+    const std::string state = std::string("__dpf_state_begin__") + '\0' + "preset" + '\0'
+        + "user:" + kUserPresetName + '\0' + "__dpf_state_end__" + '\0';
     ASSERT_TRUE(fEditor->instance().loadState(state));
     set(kParamMix, kUserPresetMix);
     const Frame current = capture("drawing-user-preset");

@@ -14,9 +14,9 @@ namespace
 {
     if (r.x == x && r.y == y && r.width == width && r.height == height)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
-                                         << "), expected (" << x << ", " << y << ", " << width << ", "
-                                         << height << ")";
+    return ::testing::AssertionFailure()
+        << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "), expected (" << x << ", "
+        << y << ", " << width << ", " << height << ")";
 }
 
 TEST(PanelLayout, HeaderRectangles)
@@ -66,9 +66,9 @@ TEST(PanelLayout, TheModelRecordsWhatTheDrawingRecords)
     int32_t control = 0;
 
     // Before the first frame every rectangle is empty: a click on a button hits nothing.
-    const HitRect* const header[8] = {&editor.fPrevPresetRect, &editor.fPresetNameRect, &editor.fNextPresetRect,
-                                      &editor.fSaveRect,       &editor.fModeActiveRect, &editor.fModeAllRect,
-                                      &editor.fSizeRect,       &editor.fPowerRect};
+    const HitRect* const header[8]
+        = {&editor.fPrevPresetRect, &editor.fPresetNameRect, &editor.fNextPresetRect, &editor.fSaveRect,
+           &editor.fModeActiveRect, &editor.fModeAllRect,    &editor.fSizeRect,       &editor.fPowerRect};
     for (const HitRect* r : header)
         EXPECT_TRUE(isRect(*r, 0, 0, 0, 0));
     EXPECT_EQ(editor.hitTest(583, 31, card, control), ControlId::None);
@@ -78,7 +78,8 @@ TEST(PanelLayout, TheModelRecordsWhatTheDrawingRecords)
     const HitRect expected[8] = {kPrevPresetRect, kPresetNameRect, kNextPresetRect, kSaveRect,
                                  kModeActiveRect, kModeAllRect,    kSizeRect,       kPowerRect};
     for (int32_t i = 0; i < 8; ++i)
-        EXPECT_TRUE(isRect(*header[i], expected[i].x, expected[i].y, expected[i].width, expected[i].height)) << i;
+        EXPECT_TRUE(isRect(*header[i], expected[i].x, expected[i].y, expected[i].width, expected[i].height))
+            << i;
     EXPECT_EQ(editor.hitTest(583, 31, card, control), ControlId::Save);
 
     // A card records its own three and no other card's.

@@ -29,8 +29,8 @@ PresetEntry entry(const char* name, bool isUser)
 
 TEST(HeaderText, PresetNameFromTheEntryOrTheStateText)
 {
-    const std::vector<PresetEntry> presets = {entry("Init", false), entry("Vocal Booth", false),
-                                              entry("Mine", true)};
+    const std::vector<PresetEntry> presets
+        = {entry("Init", false), entry("Vocal Booth", false), entry("Mine", true)};
     struct Case
     {
         int32_t current;
@@ -77,8 +77,8 @@ TEST(HeaderText, SizeInPercentOfTheDesignWidth)
     {
         uint32_t width;
         const char* text;
-    } cases[] = {{576, "60%"}, {720, "75%"}, {960, "100%"}, {1200, "125%"}, {1440, "150%"},
-                 {1000, "104%"}, {965, "101%"}, {1, "0%"}};
+    } cases[] = {{576, "60%"},   {720, "75%"},   {960, "100%"}, {1200, "125%"},
+                 {1440, "150%"}, {1000, "104%"}, {965, "101%"}, {1, "0%"}};
     for (const auto& c : cases)
     {
         char buffer[16];
@@ -87,7 +87,7 @@ TEST(HeaderText, SizeInPercentOfTheDesignWidth)
     }
 }
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 TEST(MeterScale, FractionOfTheBarFromMinus54ToPlus6)
 {
@@ -127,13 +127,10 @@ TEST(MeterScale, PeakReadouts)
         const char* text;
         bool alert;
     } cases[] = {
-        {1.0f, 0.0f, "+0.0", true},
-        {0.0f, 2.0f, "+6.0", true},
+        {1.0f, 0.0f, "+0.0", true},     {0.0f, 2.0f, "+6.0", true},
         {0.5f, 0.25f, "-6.0", false}, // the louder of the two
-        {0.25f, 0.5f, "-6.0", false},
-        {0.0f, 0.0f, "-inf", false},
-        {0.0001f, 0.0f, "-inf", false},
-        {0.00010001f, 0.0f, "-80.0", false},
+        {0.25f, 0.5f, "-6.0", false},   {0.0f, 0.0f, "-inf", false},
+        {0.0001f, 0.0f, "-inf", false}, {0.00010001f, 0.0f, "-80.0", false},
         {0.999f, 0.0f, "-0.0", false},
     };
     for (const auto& c : cases)
@@ -238,7 +235,8 @@ TEST(CardAudibility, AsTheEngineHearsIt)
         {1, 0, {0, 0}, {0, 0}, {0, 0}, {true, true, true}}, // all, nothing soloed
         {1, 0, {0, 0}, {1, 0}, {0, 0}, {false, true, false}}, // Far soloed
         {1, 0, {1, 0}, {1, 0}, {0, 1}, {true, true, false}}, // two soloed, Far Away bypassed
-        {1, 0, {0, 0}, {1, 1}, {0, 0}, {true, false, true}}, // a soloed card that is bypassed counts as no solo
+        {1, 0, {0, 0}, {1, 1}, {0, 0}, {true, false, true}}, // a soloed card that is bypassed counts as no
+                                                             // solo
         {1, 0, {0, 1}, {0, 1}, {0, 1}, {false, false, false}}, // everything bypassed
         {0, 1, {0, 0}, {0, 0}, {0, 0}, {false, true, false}}, // Active on Far
         {0, 1, {1, 0}, {0, 0}, {0, 0}, {false, true, false}}, // Solo means nothing in mode Active
@@ -251,7 +249,8 @@ TEST(CardAudibility, AsTheEngineHearsIt)
         values.set(kParamMode, c.mode).set(kParamActiveCard, c.active);
         const float* const rows[3] = {c.close, c.far, c.away};
         for (int32_t card = 0; card < kCardCount; ++card)
-            values.set(cardParam(card, kCardSolo), rows[card][0]).set(cardParam(card, kCardBypass), rows[card][1]);
+            values.set(cardParam(card, kCardSolo), rows[card][0])
+                .set(cardParam(card, kCardBypass), rows[card][1]);
         for (int32_t card = 0; card < kCardCount; ++card)
             EXPECT_EQ(isCardAudible(values.v, card), c.audible[card])
                 << "mode " << c.mode << ", active " << c.active << ", card " << card;
@@ -264,8 +263,8 @@ TEST(NearestSource, MetresTextTurnsWholeAtTenMetres)
     {
         float metres;
         const char* text;
-    } cases[] = {{0.3f, "0.3 m"}, {9.94f, "9.9 m"}, {9.96f, "10.0 m"}, {10.0f, "10 m"}, {94.9f, "95 m"},
-                 {300.0f, "300 m"}};
+    } cases[] = {{0.3f, "0.3 m"}, {9.94f, "9.9 m"}, {9.96f, "10.0 m"},
+                 {10.0f, "10 m"}, {94.9f, "95 m"},  {300.0f, "300 m"}};
     for (const auto& c : cases)
     {
         char buffer[16];
@@ -283,12 +282,14 @@ TEST(NearestSource, CardMetresIncludeTheMacro)
         float macro;
         const char* text;
     } cases[] = {
-        {1, 50.0f, 0.0f, "9.5 m"},     {1, 50.0f, 100.0f, "95 m"},   {0, 100.0f, 0.0f, "3.0 m"},
-        {2, 0.0f, 0.0f, "30 m"},       {0, 0.0f, 0.0f, "0.3 m"},     {0, 100.0f, -100.0f, "0.3 m"},
-        {2, 100.0f, 50.0f, "300 m"},   {0, 0.0f, -100.0f, "0.3 m"},  {2, 100.0f, 0.0f, "300 m"},
-        {1, 0.0f, -100.0f, "0.3 m"},   {1, 100.0f, -50.0f, "9.5 m"}, {0, 50.0f, 200.0f, "9.5 m"}, // macro limited
-        {0, 150.0f, 0.0f, "3.0 m"},    {2, -10.0f, 0.0f, "30 m"}, // distance limited
-        {1, 33.0f, 0.0f, "6.4 m"},     {1, 66.6f, 0.0f, "14 m"},
+        {1, 50.0f, 0.0f, "9.5 m"},    {1, 50.0f, 100.0f, "95 m"},
+        {0, 100.0f, 0.0f, "3.0 m"},   {2, 0.0f, 0.0f, "30 m"},
+        {0, 0.0f, 0.0f, "0.3 m"},     {0, 100.0f, -100.0f, "0.3 m"},
+        {2, 100.0f, 50.0f, "300 m"},  {0, 0.0f, -100.0f, "0.3 m"},
+        {2, 100.0f, 0.0f, "300 m"},   {1, 0.0f, -100.0f, "0.3 m"},
+        {1, 100.0f, -50.0f, "9.5 m"}, {0, 50.0f, 200.0f, "9.5 m"}, // macro limited
+        {0, 150.0f, 0.0f, "3.0 m"},   {2, -10.0f, 0.0f, "30 m"}, // distance limited
+        {1, 33.0f, 0.0f, "6.4 m"},    {1, 66.6f, 0.0f, "14 m"},
     };
     for (const auto& c : cases)
     {
@@ -296,7 +297,8 @@ TEST(NearestSource, CardMetresIncludeTheMacro)
         values.set(cardParam(c.card, kCardDistance), c.distance).set(kParamPlonvar, c.macro);
         char buffer[16];
         formatMetres(cardDistanceMetres(values.v, c.card), buffer, sizeof(buffer));
-        EXPECT_STREQ(buffer, c.text) << "card " << c.card << ", distance " << c.distance << ", macro " << c.macro;
+        EXPECT_STREQ(buffer, c.text) << "card " << c.card << ", distance " << c.distance << ", macro "
+                                     << c.macro;
     }
 }
 
@@ -346,10 +348,18 @@ TEST(MacroKnob, ValueText)
     {
         float value;
         const char* text;
-    } cases[] = {{0.0f, "0"},    {0.4f, "0"},     {-0.4f, "0"},        {-100.0f, "-100"},
-                 {100.0f, "+100"}, {35.2f, "+35"}, {-12.7f, "-13"},
+    } cases[] = {{0.0f, "0"},
+                 {0.4f, "0"},
+                 {-0.4f, "0"},
+                 {-100.0f, "-100"},
+                 {100.0f, "+100"},
+                 {35.2f, "+35"},
+                 {-12.7f, "-13"},
                  // the C runtime's rounding of halves
-                 {0.5f, "+0"}, {-0.5f, "-0"}, {1.5f, "+2"}, {2.5f, "+2"}};
+                 {0.5f, "+0"},
+                 {-0.5f, "-0"},
+                 {1.5f, "+2"},
+                 {2.5f, "+2"}};
     for (const auto& c : cases)
     {
         char buffer[16];

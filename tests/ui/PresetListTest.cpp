@@ -74,8 +74,8 @@ TEST(PresetState, ATextNamesAnEntryByExactBytes)
         const char* text;
         int32_t entry;
     } cases[] = {
-        {"Init", 0},         {"user:Init", 2},    {"init", -1},         {"user:", 3},
-        {"user:Mellow", 4},  {"user:mellow", 5},  {"Mellow", -1},       {"User:Mellow", -1},
+        {"Init", 0},          {"user:Init", 2},   {"init", -1},       {"user:", 3},
+        {"user:Mellow", 4},   {"user:mellow", 5}, {"Mellow", -1},     {"User:Mellow", -1},
         {"user:Mellow ", -1}, {"", -1},           {"user:Vocal", -1},
     };
     for (const auto& c : cases)

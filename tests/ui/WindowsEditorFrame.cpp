@@ -49,8 +49,9 @@ int main(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end)
     {
+        // A bounded number per pass: repaints keep queueing new messages, and the clock must be read.
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i)
         {
             TranslateMessage(&message);
             DispatchMessageW(&message);

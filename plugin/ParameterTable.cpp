@@ -79,19 +79,19 @@ const SyncDivisionTable kSyncDivisions = {
     {0.0f, 0.125f, 1.0f / 6.0f, 0.25f, 0.375f, 1.0f / 3.0f, 0.5f, 0.75f, 2.0f / 3.0f, 1.0f, 1.5f, 2.0f, 4.0f},
 };
 
-namespace
-{
-int32_t chosenCard(const float* values)
+int32_t activeCardIndex(const float* values)
 {
     const int32_t card = roundHalfAway(values[kParamActiveCard]);
     return std::min(std::max(card, 0), kCardCount - 1);
 }
 
-bool isModeAll(const float* values)
+bool isAllCardsMode(const float* values)
 {
     return roundHalfAway(values[kParamMode]) != static_cast<int32_t>(Mode::Active);
 }
 
+namespace
+{
 bool isBypassed(const float* values, int32_t card)
 {
     return values[cardParam(card, kCardBypass)] > 0.5f;
@@ -100,8 +100,8 @@ bool isBypassed(const float* values, int32_t card)
 
 bool isCardAudible(const float* values, int32_t card)
 {
-    if (!isModeAll(values))
-        return card == chosenCard(values) && !isBypassed(values, card);
+    if (!isAllCardsMode(values))
+        return card == activeCardIndex(values) && !isBypassed(values, card);
 
     bool anySolo = false;
     for (int32_t k = 0; k < kCardCount; ++k)
@@ -115,7 +115,7 @@ bool isCardAudible(const float* values, int32_t card)
 
 bool isDryThru(const float* values)
 {
-    return !isModeAll(values) && isBypassed(values, chosenCard(values));
+    return !isAllCardsMode(values) && isBypassed(values, activeCardIndex(values));
 }
 
 float distanceToMetres(int32_t card, float distance, float macro)

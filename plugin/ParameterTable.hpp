@@ -171,6 +171,13 @@ inline bool isToggleOn(float value)
     return value > 0.5f;
 }
 
+// Mode All is any Mode value that does not round (halves away from zero) to Active: only 0 plays the
+// active card alone.
+bool isAllCardsMode(const float* values);
+
+// The card that Active Card chooses: its value rounded halves away from zero, limited to Close..Far Away.
+int32_t activeCardIndex(const float* values);
+
 // Which cards sound. Mode Active: only the chosen card, unless it is bypassed (then none, and the dry
 // input passes instead). Mode All: every card that is not bypassed; if any such card is soloed, only the
 // soloed ones. `values` holds the 37 control parameters in index order.

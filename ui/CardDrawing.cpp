@@ -34,7 +34,7 @@ void PlonvarUI::drawCard(int32_t card)
     const float x = kCardOriginX[card];
     const Color& colour = kCardColors[card];
     const bool audible = isCardAudible(fValues, card);
-    const bool modeAll = isModeAllShown(fValues);
+    const bool modeAll = isAllCardsMode(fValues);
 
     // Shadow around the panel, 5 units lower than it
     beginPath();
@@ -73,7 +73,8 @@ void PlonvarUI::drawCard(int32_t card)
     fill();
     restore();
 
-    fCardHeaderRect[card] = cardHeaderRect(card);
+    // The header band and the two buttons as hit rectangles; the buttons are drawn from them.
+    recordCardRects(card);
     const bool headerHovered = fHoverId == ControlId::CardHeader && fHoverCard == card;
 
     // Audibility mark: a dot in mode All; in mode Active a ring, with a dot inside on the active card
@@ -86,7 +87,7 @@ void PlonvarUI::drawCard(int32_t card)
     }
     else
     {
-        const bool active = activeCardShown(fValues) == card;
+        const bool active = activeCardIndex(fValues) == card;
         beginPath();
         circle(x + 21.0f, kMarkY, 6.5f);
         strokeColor(active ? colour : headerHovered ? kTextMid : kTextDim);
@@ -173,7 +174,6 @@ void PlonvarUI::drawCard(int32_t card)
     }
 
     // Solo: full accent in mode All, where it decides; faint in mode Active, where it does nothing
-    fSoloRect[card] = cardSoloRect(card);
     const HitRect& solo = fSoloRect[card];
     const bool soloOn = fValues[cardParam(card, kCardSolo)] > 0.5f;
     const bool soloHovered = fHoverId == ControlId::Solo && fHoverCard == card;
@@ -203,7 +203,6 @@ void PlonvarUI::drawCard(int32_t card)
     text(solo.x + solo.width / 2.0f, 518.5f, "S", nullptr);
 
     // Bypass, with a power symbol
-    fBypassRect[card] = cardBypassRect(card);
     const HitRect& bypass = fBypassRect[card];
     const bool bypassHovered = fHoverId == ControlId::Bypass && fHoverCard == card;
 

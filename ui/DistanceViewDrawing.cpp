@@ -184,7 +184,8 @@ void PlonvarUI::drawDistanceView()
     textAlign(ALIGN_LEFT | ALIGN_TOP);
     text(38.0f, 278.0f, "DRAG = PAN + DISTANCE  \xC2\xB7  WHEEL = WIDTH", nullptr);
     textAlign(ALIGN_RIGHT | ALIGN_TOP);
-    text(922.0f, 278.0f, isModeAllShown(fValues) ? "ALL CARDS PLAY" : "CLICK A SOURCE TO MAKE IT ACTIVE", nullptr);
+    text(922.0f, 278.0f, isAllCardsMode(fValues) ? "ALL CARDS PLAY" : "CLICK A SOURCE TO MAKE IT ACTIVE",
+         nullptr);
 }
 
 void PlonvarUI::drawSource(int32_t card)
@@ -234,7 +235,8 @@ void PlonvarUI::drawSource(int32_t card)
         beginPath();
         for (int32_t k = 0; k < kWidthArcPoints; ++k)
         {
-            const ViewPoint p = viewPoint(place.macroFraction, place.theta - h + static_cast<float>(k) * h / 8.0f);
+            const ViewPoint p
+                = viewPoint(place.macroFraction, place.theta - h + static_cast<float>(k) * h / 8.0f);
             if (k == 0)
                 moveTo(p.x, p.y);
             else
@@ -269,8 +271,8 @@ void PlonvarUI::drawSource(int32_t card)
         const float radius = 13.0f + 10.0f * activity;
         beginPath();
         circle(p0.x, p0.y, radius);
-        fillPaint(
-            radialGradient(p0.x, p0.y, 6.0f, radius, colour.withAlpha(0.45f * activity), colour.withAlpha(0.0f)));
+        fillPaint(radialGradient(p0.x, p0.y, 6.0f, radius, colour.withAlpha(0.45f * activity),
+                                 colour.withAlpha(0.0f)));
         fill();
     }
 
@@ -285,7 +287,7 @@ void PlonvarUI::drawSource(int32_t card)
     }
     beginPath();
     circle(p0.x, p0.y, kDotRadius);
-    if (hot || (audible && !isModeAllShown(fValues)))
+    if (hot || (audible && !isAllCardsMode(fValues)))
     {
         fillColor(dotColour);
         letterColour = kDarkText;

@@ -113,17 +113,28 @@ public:
     // True when a value differs from the current entry's by more than its tolerance.
     bool isPresetModified() const;
 
+    // The current entry, or null when fCurrentPreset names none (-1, or past the end of the list).
+    const PresetEntry* currentPresetEntry() const;
+
     // The state text of the current entry, or empty when there is none. A delete takes it before the file
     // goes, to find the current entry again in the rebuilt list.
     std::string currentPresetKey() const;
 
     // Rebuilds the list and selects the entry that `key` names (none for an empty key). The state text
-    // stays as it is and nothing is sent.
-    void rebuildPresetListKeeping(const std::string& key);
+    // stays as it is and nothing is sent. The key is taken by value: a name inside the old list would not
+    // outlive the rebuild.
+    void rebuildPresetListKeeping(std::string key);
 
     // After a successful save under `savedName` (sanitised): the state text names that user preset, the
     // rebuilt list selects it, and the state goes to the host.
     void selectSavedPreset(const std::string& savedName);
+
+    // --- the fixed hit rectangles (PanelLayout.cpp) --------------------------------------------------------
+
+    // The header's eight rectangles, and one card's header band, solo and bypass buttons: the drawing
+    // records them as it draws, so the hit test reads what the last frame showed.
+    void recordHeaderRects();
+    void recordCardRects(int32_t card);
 
     // --- pointer input in design units (PointerInput.cpp)
     // ----------------------------------------------------

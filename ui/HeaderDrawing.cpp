@@ -4,7 +4,6 @@
 #include "PlonvarUI.hpp"
 
 #include "EditorPalette.hpp"
-#include "PanelLayout.hpp"
 #include "PanelReadouts.hpp"
 
 #include <string>
@@ -61,10 +60,10 @@ void PlonvarUI::drawHeader()
     fillColor(kTextDim);
     text(63.0f, 51.0f, "DEPTH  \xC2\xB7  TARKUN", nullptr);
 
+    // The header's hit rectangles; every button below is drawn from the rectangle recorded for it.
+    recordHeaderRects();
+
     // Preset selector: one box holding the previous arrow, the name and the next arrow.
-    fPrevPresetRect = kPrevPresetRect;
-    fNextPresetRect = kNextPresetRect;
-    fPresetNameRect = kPresetNameRect;
 
     const float boxX = fPrevPresetRect.x;
     const float boxWidth = fNextPresetRect.x + fNextPresetRect.width - boxX;
@@ -92,7 +91,8 @@ void PlonvarUI::drawHeader()
     drawArrow(fNextPresetRect.x, 18.0f, 12.0f, fHoverId == ControlId::NextPreset);
 
     // The name, clipped to the name box less 4 units each side; a long name is cut, never shortened.
-    const std::string name = headerPresetName(fPresets, fCurrentPreset, fCurrentPresetText, isPresetModified());
+    const std::string name
+        = headerPresetName(fPresets, fCurrentPreset, fCurrentPresetText, isPresetModified());
     save();
     scissor(fPresetNameRect.x + 4.0f, 16.0f, fPresetNameRect.width - 8.0f, 30.0f);
     fontFaceId(fValueFont);
@@ -114,7 +114,6 @@ void PlonvarUI::drawHeader()
     restore();
 
     // SAVE, lit under the pointer and while the save dialog is open
-    fSaveRect = kSaveRect;
     const bool saveLit = fHoverId == ControlId::Save || fDialogOpen;
     beginPath();
     roundedRect(fSaveRect.x, fSaveRect.y, fSaveRect.width, fSaveRect.height, 6.0f);
@@ -138,8 +137,6 @@ void PlonvarUI::drawHeader()
     fillColor(kTextDim);
     text(624.0f, kLabelBaseline, "CARDS", nullptr);
 
-    fModeActiveRect = kModeActiveRect;
-    fModeAllRect = kModeAllRect;
     beginPath();
     roundedRect(fModeActiveRect.x, fModeActiveRect.y, fModeAllRect.x + fModeAllRect.width - fModeActiveRect.x,
                 fModeActiveRect.height, 5.0f);
@@ -149,7 +146,7 @@ void PlonvarUI::drawHeader()
     strokeWidth(1.0f);
     stroke();
 
-    const bool modeAll = isModeAllShown(fValues);
+    const bool modeAll = isAllCardsMode(fValues);
     const auto drawSegment = [this](const HitRect& r, ControlId id, bool selected, const char* label)
     {
         const bool hovered = fHoverId == id && fHoverCard == -1;
@@ -171,7 +168,6 @@ void PlonvarUI::drawHeader()
     drawSegment(fModeAllRect, ControlId::ModeAll, modeAll, "ALL");
 
     // SIZE: the window's width in percent of the design size
-    fSizeRect = kSizeRect;
     char percent[16];
     formatSizePercent(getWidth(), percent, sizeof(percent));
 
@@ -195,10 +191,10 @@ void PlonvarUI::drawHeader()
     textAlign(ALIGN_CENTER | ALIGN_MIDDLE);
     textLetterSpacing(1.6f);
     fillColor(sizeHovered ? kTextBright : kTextMid);
-    text(fSizeRect.x + fSizeRect.width / 2.0f, fSizeRect.y + 0.5f + fSizeRect.height / 2.0f, percent, nullptr);
+    text(fSizeRect.x + fSizeRect.width / 2.0f, fSizeRect.y + 0.5f + fSizeRect.height / 2.0f, percent,
+         nullptr);
 
     // The power button: lit and glowing while the plug-in runs, dark while the host bypasses it
-    fPowerRect = kPowerRect;
     fontSize(9.5f);
     textAlign(ALIGN_RIGHT | ALIGN_BASELINE);
     textLetterSpacing(1.8f);
@@ -222,7 +218,8 @@ void PlonvarUI::drawHeader()
 
         beginPath();
         circle(cx, cy + 1.0f, 11.0f);
-        fillPaint(radialGradient(cx, cy + 1.0f, 3.0f, 12.0f, kAccent.withAlpha(0.3f), kAccent.withAlpha(0.0f)));
+        fillPaint(
+            radialGradient(cx, cy + 1.0f, 3.0f, 12.0f, kAccent.withAlpha(0.3f), kAccent.withAlpha(0.0f)));
         fill();
         symbol = kAccent;
     }

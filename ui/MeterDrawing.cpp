@@ -112,7 +112,8 @@ void PlonvarUI::drawMeters()
     for (int32_t g = 0; g < 2; ++g)
     {
         char readout[16];
-        const bool alert = formatPeakReadout(fMeterPeak[2 * g], fMeterPeak[2 * g + 1], readout, sizeof(readout));
+        const bool alert
+            = formatPeakReadout(fMeterPeak[2 * g], fMeterPeak[2 * g + 1], readout, sizeof(readout));
         fillColor(alert ? kAlert : kTextBright);
         text(kGroupX[g], 242.0f, readout, nullptr);
     }
@@ -124,7 +125,7 @@ void PlonvarUI::drawMeters()
     fontSize(10.0f);
     textLetterSpacing(2.0f);
     fillColor(kTextDim);
-    text(kReadoutX, 140.0f, isModeAllShown(fValues) ? "NEAREST" : "DISTANCE", nullptr);
+    text(kReadoutX, 140.0f, isAllCardsMode(fValues) ? "NEAREST" : "DISTANCE", nullptr);
 
     char value[24];
     formatNearestValue(fValues, source, value, sizeof(value));

@@ -13,12 +13,6 @@ namespace plonvar
 namespace
 {
 
-// The macro term moves a card by up to one depth band either way.
-float macroShift(const float* values)
-{
-    return std::min(std::max(values[kParamPlonvar] / 100.0f, -1.0f), 1.0f);
-}
-
 void formatPan(const float* values, int32_t card, char* buffer, size_t size)
 {
     // The same text as under the card's Pan knob.
@@ -26,16 +20,6 @@ void formatPan(const float* values, int32_t card, char* buffer, size_t size)
 }
 
 } // namespace
-
-bool isModeAllShown(const float* values)
-{
-    return roundHalfAway(values[kParamMode]) == static_cast<int32_t>(Mode::All);
-}
-
-int32_t activeCardShown(const float* values)
-{
-    return std::min(std::max(roundHalfAway(values[kParamActiveCard]), 0), kCardCount - 1);
-}
 
 const char* const kCardTitles[kCardCount] = {"CLOSE", "FAR", "FAR AWAY"};
 
@@ -75,7 +59,7 @@ void formatSizePercent(uint32_t widthPixels, char* buffer, size_t size)
     std::snprintf(buffer, size, "%d%%", percent);
 }
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 const int32_t kMeterTicksDb[kMeterTickCount] = {6, 0, -6, -12, -24, -36, -48};
 
@@ -114,7 +98,7 @@ bool formatPeakReadout(float peakA, float peakB, char* buffer, size_t size)
 
 NearestSource nearestSource(const float* values)
 {
-    if (isModeAllShown(values))
+    if (isAllCardsMode(values))
     {
         for (int32_t card = 0; card < kCardCount; ++card)
         {
@@ -124,33 +108,19 @@ NearestSource nearestSource(const float* values)
         return NearestSource {-1, false};
     }
 
-    const int32_t card = activeCardShown(values);
+    const int32_t card = activeCardIndex(values);
     return NearestSource {card, isCardAudible(values, card)};
 }
 
-void formatCardMetres(const float* values, int32_t card, char* buffer, size_t size)
+float cardDistanceMetres(const float* values, int32_t card)
 {
-    const float d = std::min(std::max(values[cardParam(card, kCardDistance)] / 100.0f, 0.0f), 1.0f);
-    const float p = static_cast<float>(card) + d + macroShift(values);
-    const float q = p * 0.33333334f;
+    return distanceToMetres(card, values[cardParam(card, kCardDistance)], values[kParamPlonvar]);
+}
 
-    if (q <= 0.0f)
-    {
-        std::snprintf(buffer, size, "%.1f m", static_cast<double>(0.3f));
-        return;
-    }
-    if (p >= 3.0f)
-    {
-        std::snprintf(buffer, size, "%.0f m", static_cast<double>(300.0f));
-        return;
-    }
-
-    const float e = std::exp(6.9077554f * q); // 1000^q
-    const float metres = 0.3f * e;
-    if (e < 33.333332f) // below 10 m
-        std::snprintf(buffer, size, "%.1f m", static_cast<double>(metres));
-    else
-        std::snprintf(buffer, size, "%.0f m", static_cast<double>(metres));
+void formatMetres(float metres, char* buffer, size_t size)
+{
+    // 0.3 m and 300 m, the ends of the scale, fall on either side of 10 m like every other distance.
+    std::snprintf(buffer, size, metres < 10.0f ? "%.1f m" : "%.0f m", static_cast<double>(metres));
 }
 
 void formatNearestValue(const float* values, const NearestSource& source, char* buffer, size_t size)
@@ -158,7 +128,7 @@ void formatNearestValue(const float* values, const NearestSource& source, char* 
     if (source.card < 0 || !source.audible)
         std::snprintf(buffer, size, "dry");
     else
-        formatCardMetres(values, source.card, buffer, size);
+        formatMetres(cardDistanceMetres(values, source.card), buffer, size);
 }
 
 // --- the macro knob ----------------------------------------------------------------------------------------
@@ -201,7 +171,7 @@ void formatCardSummary(const float* values, int32_t card, char* buffer, size_t s
 {
     char distance[16];
     char pan[16];
-    formatCardMetres(values, card, distance, sizeof(distance));
+    formatMetres(cardDistanceMetres(values, card), distance, sizeof(distance));
     formatPan(values, card, pan, sizeof(pan));
     std::snprintf(buffer, size, "%s  \xC2\xB7  %s", distance, pan);
 }
@@ -237,10 +207,10 @@ void formatSourceTooltip(const float* values, int32_t card, char* buffer, size_t
 {
     char distance[16];
     char pan[16];
-    formatCardMetres(values, card, distance, sizeof(distance));
+    formatMetres(cardDistanceMetres(values, card), distance, sizeof(distance));
     formatPan(values, card, pan, sizeof(pan));
-    std::snprintf(buffer, size, "%s  %s  \xC2\xB7  %s  \xC2\xB7  width %.0f%%", kCardTitles[card], distance, pan,
-                  static_cast<double>(values[cardParam(card, kCardWidth)]));
+    std::snprintf(buffer, size, "%s  %s  \xC2\xB7  %s  \xC2\xB7  width %.0f%%", kCardTitles[card], distance,
+                  pan, static_cast<double>(values[cardParam(card, kCardWidth)]));
 }
 
 } // namespace plonvar

@@ -14,13 +14,9 @@
 namespace plonvar
 {
 
-// --- the mode and the chosen card, as the editor shows them ------------------------------------------------
-
-// True when the Mode value, rounded halves away from zero, is 1 (All); anything else shows as Active.
-bool isModeAllShown(const float* values);
-
-// The card that Active Card chooses: its value rounded halves away from zero, limited to 0..2.
-int32_t activeCardShown(const float* values);
+// --- the cards, as the editor shows them -------------------------------------------------------------------
+// The Mode rule, the chosen active card and which cards sound are the engine's own (isAllCardsMode,
+// activeCardIndex, isCardAudible), so that the panels show what is heard.
 
 // Card titles, also the card names of the distance view and its tooltips, by Card.
 extern const char* const kCardTitles[kCardCount];
@@ -38,7 +34,7 @@ bool showsUserBadge(const std::vector<PresetEntry>& presets, int32_t current);
 // The SIZE button's text: the window width in percent of 960 pixels, "100%" at 960.
 void formatSizePercent(uint32_t widthPixels, char* buffer, size_t size);
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 // Fraction of a meter's height for a level (linear amplitude): -54 dBFS at 0, +6 dBFS at 1.
 float meterFraction(float level);
@@ -71,8 +67,11 @@ struct NearestSource
 
 NearestSource nearestSource(const float* values);
 
-// A card's place on the distance scale, macro included, in metres: "%.1f m" below 10 m, "%.0f m" from there.
-void formatCardMetres(const float* values, int32_t card, char* buffer, size_t size);
+// A card's distance in metres, macro included, by the engine's distance law.
+float cardDistanceMetres(const float* values, int32_t card);
+
+// A distance in metres as the panels print it: "%.1f m" below 10 m, "%.0f m" from there on.
+void formatMetres(float metres, char* buffer, size_t size);
 
 // The readout's value text: "dry" without an audible card, else the card's distance.
 void formatNearestValue(const float* values, const NearestSource& source, char* buffer, size_t size);

@@ -83,27 +83,34 @@ void EditorModel::applyPreset(int32_t index)
 
 bool EditorModel::isPresetModified() const
 {
-    if (fCurrentPreset < 0)
+    const PresetEntry* const entry = currentPresetEntry();
+    if (entry == nullptr)
         return false;
 
-    const PresetEntry& entry = fPresets[static_cast<size_t>(fCurrentPreset)];
     for (uint32_t i = 0; i < kControlParamCount; ++i)
     {
-        const float stored = entry.values[i];
+        const float stored = entry->values[i];
         if (std::fabs(fValues[i] - stored) > (std::fabs(stored) + 1.0f) * kModifiedTolerance)
             return true;
     }
     return false;
 }
 
-std::string EditorModel::currentPresetKey() const
+const PresetEntry* EditorModel::currentPresetEntry() const
 {
-    if (fCurrentPreset < 0)
-        return std::string();
-    return presetStateText(fPresets[static_cast<size_t>(fCurrentPreset)]);
+    // An index past the end of the list (one that pointed into a longer list) names no entry either.
+    if (fCurrentPreset < 0 || static_cast<size_t>(fCurrentPreset) >= fPresets.size())
+        return nullptr;
+    return &fPresets[static_cast<size_t>(fCurrentPreset)];
 }
 
-void EditorModel::rebuildPresetListKeeping(const std::string& key)
+std::string EditorModel::currentPresetKey() const
+{
+    const PresetEntry* const entry = currentPresetEntry();
+    return entry != nullptr ? presetStateText(*entry) : std::string();
+}
+
+void EditorModel::rebuildPresetListKeeping(std::string key)
 {
     // Entries move when the list changes: the current one is found again by name, never by index.
     rebuildPresetList();

@@ -1,6 +1,7 @@
 // The hit rectangles that the header and the card panels record while they draw.
 
 #include "PanelLayout.hpp"
+#include "RecordingEditor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ namespace
 {
     if (r.x == x && r.y == y && r.width == width && r.height == height)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
-                                         << "), expected (" << x << ", " << y << ", " << width << ", "
-                                         << height << ")";
+    return ::testing::AssertionFailure()
+        << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "), expected (" << x << ", "
+        << y << ", " << width << ", " << height << ")";
 }
 
 TEST(PanelLayout, HeaderRectangles)
@@ -56,6 +57,40 @@ TEST(PanelLayout, CardRectangles)
         EXPECT_TRUE(isRect(cardSoloRect(card), x + 218, 507, 24, 22));
         EXPECT_TRUE(isRect(cardBypassRect(card), x + 246, 507, 24, 22));
     }
+}
+
+TEST(PanelLayout, TheModelRecordsWhatTheDrawingRecords)
+{
+    test::RecordingEditor editor;
+    int32_t card = 0;
+    int32_t control = 0;
+
+    // Before the first frame every rectangle is empty: a click on a button hits nothing.
+    const HitRect* const header[8]
+        = {&editor.fPrevPresetRect, &editor.fPresetNameRect, &editor.fNextPresetRect, &editor.fSaveRect,
+           &editor.fModeActiveRect, &editor.fModeAllRect,    &editor.fSizeRect,       &editor.fPowerRect};
+    for (const HitRect* r : header)
+        EXPECT_TRUE(isRect(*r, 0, 0, 0, 0));
+    EXPECT_EQ(editor.hitTest(583, 31, card, control), ControlId::None);
+    EXPECT_EQ(editor.hitTest(336 + 230, 518, card, control), ControlId::None);
+
+    editor.recordHeaderRects();
+    const HitRect expected[8] = {kPrevPresetRect, kPresetNameRect, kNextPresetRect, kSaveRect,
+                                 kModeActiveRect, kModeAllRect,    kSizeRect,       kPowerRect};
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(isRect(*header[i], expected[i].x, expected[i].y, expected[i].width, expected[i].height))
+            << i;
+    EXPECT_EQ(editor.hitTest(583, 31, card, control), ControlId::Save);
+
+    // A card records its own three and no other card's.
+    editor.recordCardRects(1);
+    EXPECT_TRUE(isRect(editor.fSoloRect[1], 336 + 218, 507, 24, 22));
+    EXPECT_TRUE(isRect(editor.fBypassRect[1], 336 + 246, 507, 24, 22));
+    EXPECT_TRUE(isRect(editor.fCardHeaderRect[1], 336 + 8, 502, 198, 30));
+    EXPECT_TRUE(isRect(editor.fSoloRect[0], 0, 0, 0, 0));
+    EXPECT_TRUE(isRect(editor.fCardHeaderRect[2], 0, 0, 0, 0));
+    EXPECT_EQ(editor.hitTest(336 + 230, 518, card, control), ControlId::Solo);
+    EXPECT_EQ(card, 1);
 }
 
 } // namespace

@@ -29,8 +29,8 @@ PresetEntry entry(const char* name, bool isUser)
 
 TEST(HeaderText, PresetNameFromTheEntryOrTheStateText)
 {
-    const std::vector<PresetEntry> presets = {entry("Init", false), entry("Vocal Booth", false),
-                                              entry("Mine", true)};
+    const std::vector<PresetEntry> presets
+        = {entry("Init", false), entry("Vocal Booth", false), entry("Mine", true)};
     struct Case
     {
         int32_t current;
@@ -77,8 +77,8 @@ TEST(HeaderText, SizeInPercentOfTheDesignWidth)
     {
         uint32_t width;
         const char* text;
-    } cases[] = {{576, "60%"}, {720, "75%"}, {960, "100%"}, {1200, "125%"}, {1440, "150%"},
-                 {1000, "104%"}, {965, "101%"}, {1, "0%"}};
+    } cases[] = {{576, "60%"},   {720, "75%"},   {960, "100%"}, {1200, "125%"},
+                 {1440, "150%"}, {1000, "104%"}, {965, "101%"}, {1, "0%"}};
     for (const auto& c : cases)
     {
         char buffer[16];
@@ -87,7 +87,7 @@ TEST(HeaderText, SizeInPercentOfTheDesignWidth)
     }
 }
 
-// --- the level meters ---------------------------------------------------------------------------------------
+// --- the level meters -------------------------------------------------------------------------------------
 
 TEST(MeterScale, FractionOfTheBarFromMinus54ToPlus6)
 {
@@ -127,13 +127,10 @@ TEST(MeterScale, PeakReadouts)
         const char* text;
         bool alert;
     } cases[] = {
-        {1.0f, 0.0f, "+0.0", true},
-        {0.0f, 2.0f, "+6.0", true},
+        {1.0f, 0.0f, "+0.0", true},     {0.0f, 2.0f, "+6.0", true},
         {0.5f, 0.25f, "-6.0", false}, // the louder of the two
-        {0.25f, 0.5f, "-6.0", false},
-        {0.0f, 0.0f, "-inf", false},
-        {0.0001f, 0.0f, "-inf", false},
-        {0.00010001f, 0.0f, "-80.0", false},
+        {0.25f, 0.5f, "-6.0", false},   {0.0f, 0.0f, "-inf", false},
+        {0.0001f, 0.0f, "-inf", false}, {0.00010001f, 0.0f, "-80.0", false},
         {0.999f, 0.0f, "-0.0", false},
     };
     for (const auto& c : cases)
@@ -204,9 +201,76 @@ TEST(NearestSource, ModeActiveTakesTheActiveCard)
     EXPECT_EQ(nearestSource(ParameterValues().set(kParamActiveCard, 1.49f).v).card, 1);
     EXPECT_EQ(nearestSource(ParameterValues().set(kParamActiveCard, 7.0f).v).card, 2);
     EXPECT_EQ(nearestSource(ParameterValues().set(kParamActiveCard, -3.0f).v).card, 0);
-    // Mode 0.5 rounds to All.
-    EXPECT_TRUE(isModeAllShown(ParameterValues().set(kParamMode, 0.5f).v));
-    EXPECT_FALSE(isModeAllShown(ParameterValues().set(kParamMode, 0.49f).v));
+}
+
+TEST(NearestSource, ModeIsAllWheneverItDoesNotRoundToActive)
+{
+    // As the engine plays it: only a Mode that rounds to 0 plays the active card alone. With Active
+    // Card on Far Away, mode Active shows Far Away and mode All the first audible card, Close.
+    const struct
+    {
+        float mode;
+        int32_t card;
+    } cases[] = {{0.0f, 2}, {0.49f, 2}, {-0.49f, 2}, {0.5f, 0}, {1.0f, 0}, {2.0f, 0}, {-1.0f, 0}};
+    for (const auto& c : cases)
+    {
+        ParameterValues values;
+        values.set(kParamMode, c.mode).set(kParamActiveCard, 2);
+        EXPECT_EQ(nearestSource(values.v).card, c.card) << "mode " << c.mode;
+    }
+}
+
+TEST(CardAudibility, AsTheEngineHearsIt)
+{
+    // Each row: Mode, Active Card, then Solo and Bypass of Close, Far and Far Away; which cards sound.
+    const struct
+    {
+        float mode;
+        float active;
+        float close[2];
+        float far[2];
+        float away[2];
+        bool audible[3];
+    } cases[] = {
+        {1, 0, {0, 0}, {0, 0}, {0, 0}, {true, true, true}}, // all, nothing soloed
+        {1, 0, {0, 0}, {1, 0}, {0, 0}, {false, true, false}}, // Far soloed
+        {1, 0, {1, 0}, {1, 0}, {0, 1}, {true, true, false}}, // two soloed, Far Away bypassed
+        {1, 0, {0, 0}, {1, 1}, {0, 0}, {true, false, true}}, // a soloed card that is bypassed counts as no
+                                                             // solo
+        {1, 0, {0, 1}, {0, 1}, {0, 1}, {false, false, false}}, // everything bypassed
+        {0, 1, {0, 0}, {0, 0}, {0, 0}, {false, true, false}}, // Active on Far
+        {0, 1, {1, 0}, {0, 0}, {0, 0}, {false, true, false}}, // Solo means nothing in mode Active
+        {0, 1, {0, 0}, {0, 1}, {0, 0}, {false, false, false}}, // the active card bypassed: dry
+        {0, 1, {0, 0}, {0, 0.5f}, {0, 0}, {false, true, false}}, // a Bypass of 0.5 is still off
+    };
+    for (const auto& c : cases)
+    {
+        ParameterValues values;
+        values.set(kParamMode, c.mode).set(kParamActiveCard, c.active);
+        const float* const rows[3] = {c.close, c.far, c.away};
+        for (int32_t card = 0; card < kCardCount; ++card)
+            values.set(cardParam(card, kCardSolo), rows[card][0])
+                .set(cardParam(card, kCardBypass), rows[card][1]);
+        for (int32_t card = 0; card < kCardCount; ++card)
+            EXPECT_EQ(isCardAudible(values.v, card), c.audible[card])
+                << "mode " << c.mode << ", active " << c.active << ", card " << card;
+    }
+}
+
+TEST(NearestSource, MetresTextTurnsWholeAtTenMetres)
+{
+    const struct
+    {
+        float metres;
+        const char* text;
+    } cases[] = {{0.3f, "0.3 m"}, {9.94f, "9.9 m"}, {9.96f, "10.0 m"},
+                 {10.0f, "10 m"}, {94.9f, "95 m"},  {300.0f, "300 m"}};
+    for (const auto& c : cases)
+    {
+        char buffer[16];
+        formatMetres(c.metres, buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, c.text) << c.metres;
+    }
 }
 
 TEST(NearestSource, CardMetresIncludeTheMacro)
@@ -218,19 +282,23 @@ TEST(NearestSource, CardMetresIncludeTheMacro)
         float macro;
         const char* text;
     } cases[] = {
-        {1, 50.0f, 0.0f, "9.5 m"},     {1, 50.0f, 100.0f, "95 m"},   {0, 100.0f, 0.0f, "3.0 m"},
-        {2, 0.0f, 0.0f, "30 m"},       {0, 0.0f, 0.0f, "0.3 m"},     {0, 100.0f, -100.0f, "0.3 m"},
-        {2, 100.0f, 50.0f, "300 m"},   {0, 0.0f, -100.0f, "0.3 m"},  {2, 100.0f, 0.0f, "300 m"},
-        {1, 0.0f, -100.0f, "0.3 m"},   {1, 100.0f, -50.0f, "9.5 m"}, {0, 50.0f, 200.0f, "9.5 m"}, // macro limited
-        {0, 150.0f, 0.0f, "3.0 m"},    {2, -10.0f, 0.0f, "30 m"}, // distance limited
+        {1, 50.0f, 0.0f, "9.5 m"},    {1, 50.0f, 100.0f, "95 m"},
+        {0, 100.0f, 0.0f, "3.0 m"},   {2, 0.0f, 0.0f, "30 m"},
+        {0, 0.0f, 0.0f, "0.3 m"},     {0, 100.0f, -100.0f, "0.3 m"},
+        {2, 100.0f, 50.0f, "300 m"},  {0, 0.0f, -100.0f, "0.3 m"},
+        {2, 100.0f, 0.0f, "300 m"},   {1, 0.0f, -100.0f, "0.3 m"},
+        {1, 100.0f, -50.0f, "9.5 m"}, {0, 50.0f, 200.0f, "9.5 m"}, // macro limited
+        {0, 150.0f, 0.0f, "3.0 m"},   {2, -10.0f, 0.0f, "30 m"}, // distance limited
+        {1, 33.0f, 0.0f, "6.4 m"},    {1, 66.6f, 0.0f, "14 m"},
     };
     for (const auto& c : cases)
     {
         ParameterValues values;
         values.set(cardParam(c.card, kCardDistance), c.distance).set(kParamPlonvar, c.macro);
         char buffer[16];
-        formatCardMetres(values.v, c.card, buffer, sizeof(buffer));
-        EXPECT_STREQ(buffer, c.text) << "card " << c.card << ", distance " << c.distance << ", macro " << c.macro;
+        formatMetres(cardDistanceMetres(values.v, c.card), buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, c.text) << "card " << c.card << ", distance " << c.distance << ", macro "
+                                     << c.macro;
     }
 }
 
@@ -280,8 +348,18 @@ TEST(MacroKnob, ValueText)
     {
         float value;
         const char* text;
-    } cases[] = {{0.0f, "0"},    {0.4f, "0"},     {-0.4f, "0"},        {-100.0f, "-100"},
-                 {100.0f, "+100"}, {35.2f, "+35"}, {-12.7f, "-13"}};
+    } cases[] = {{0.0f, "0"},
+                 {0.4f, "0"},
+                 {-0.4f, "0"},
+                 {-100.0f, "-100"},
+                 {100.0f, "+100"},
+                 {35.2f, "+35"},
+                 {-12.7f, "-13"},
+                 // the C runtime's rounding of halves
+                 {0.5f, "+0"},
+                 {-0.5f, "-0"},
+                 {1.5f, "+2"},
+                 {2.5f, "+2"}};
     for (const auto& c : cases)
     {
         char buffer[16];
@@ -307,6 +385,7 @@ TEST(CardPanel, SummaryOfDistanceAndPan)
         {2, 100.0f, -35.4f, 50.0f, "300 m  \xC2\xB7  L 35"},
         {0, 0.0f, 100.0f, -100.0f, "0.3 m  \xC2\xB7  R 100"},
         {0, 50.0f, 0.4f, 0.0f, "0.9 m  \xC2\xB7  C"},
+        {0, 0.0f, 0.5f, 0.0f, "0.3 m  \xC2\xB7  R 0"}, // the C runtime's rounding of halves
     };
     for (const auto& c : cases)
     {

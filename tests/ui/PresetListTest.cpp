@@ -60,6 +60,68 @@ PresetEntry entry(const std::string& name, bool isUser, const float* values)
 }
 
 // ------------------------------------------------------------------------------------------------------
+// The state "preset" and the entry it names (the list set by the test)
+
+TEST(PresetState, ATextNamesAnEntryByExactBytes)
+{
+    RecordingEditor editor;
+    const ParameterValues defaults;
+    editor.fPresets = {entry("Init", false, defaults.v),  entry("Vocal", false, defaults.v),
+                       entry("Init", true, defaults.v),   entry("", true, defaults.v),
+                       entry("Mellow", true, defaults.v), entry("mellow", true, defaults.v)};
+    const struct
+    {
+        const char* text;
+        int32_t entry;
+    } cases[] = {
+        {"Init", 0},          {"user:Init", 2},   {"init", -1},       {"user:", 3},
+        {"user:Mellow", 4},   {"user:mellow", 5}, {"Mellow", -1},     {"User:Mellow", -1},
+        {"user:Mellow ", -1}, {"", -1},           {"user:Vocal", -1},
+    };
+    for (const auto& c : cases)
+    {
+        editor.clearRecord();
+        editor.storeReportedState("preset", c.text);
+        EXPECT_EQ(editor.fCurrentPreset, c.entry) << '"' << c.text << '"';
+        EXPECT_EQ(editor.fCurrentPresetText, c.text);
+        EXPECT_EQ(editor.fRepaints, 1);
+        EXPECT_TRUE(editor.fCalls.empty());
+    }
+
+    // Without an entry of empty name, "user:" alone names nothing.
+    editor.fPresets.erase(editor.fPresets.begin() + 3);
+    editor.storeReportedState("preset", "user:");
+    EXPECT_EQ(editor.fCurrentPreset, -1);
+
+    // Another key changes nothing and does not repaint.
+    editor.storeReportedState("preset", "Vocal");
+    editor.clearRecord();
+    editor.storeReportedState("Preset", "Init");
+    editor.storeReportedState("presets", "Init");
+    EXPECT_EQ(editor.fCurrentPreset, 1);
+    EXPECT_EQ(editor.fCurrentPresetText, "Vocal");
+    EXPECT_EQ(editor.fRepaints, 0);
+}
+
+TEST(PresetState, AnIndexPastTheEndNamesNoEntry)
+{
+    // An index left from a longer list: nothing is current, so nothing is modified and no key is kept.
+    RecordingEditor editor;
+    editor.fPresets = {entry("Init", false, ParameterValues().v)};
+    editor.fValues[kParamMix] = 10.0f;
+    for (const int32_t index : {1, 7})
+    {
+        editor.fCurrentPreset = index;
+        EXPECT_EQ(editor.currentPresetEntry(), nullptr);
+        EXPECT_FALSE(editor.isPresetModified());
+        EXPECT_EQ(editor.currentPresetKey(), "");
+    }
+    editor.fCurrentPreset = 0;
+    EXPECT_EQ(editor.currentPresetEntry(), &editor.fPresets[0]);
+    EXPECT_TRUE(editor.isPresetModified());
+}
+
+// ------------------------------------------------------------------------------------------------------
 // Applying and the modified mark (the list set by the test)
 
 TEST(ApplyPreset, SendsThirtySevenGesturesThenTheStateOnce)
@@ -105,7 +167,8 @@ TEST(PresetModified, CountsADifferenceBeyondOneThousandthOfTheValuePlusOne)
     const Case cases[] = {
         {kParamMix, 0.0f, 0.0005f, false},        {kParamMix, 0.0f, 0.002f, true},
         {kParamFarTime, 2000.0f, 1998.0f, false}, // up to 2.001 away
-        {kParamFarTime, 2000.0f, 1997.99f, true}, {kParamOutput, -24.0f, -23.976f, false}, // (24 + 1) * 0.001
+        {kParamFarTime, 2000.0f, 1997.99f, true}, {kParamFarTime, 2000.0f, 2002.001f, false},
+        {kParamFarTime, 2000.0f, 2002.01f, true}, {kParamOutput, -24.0f, -23.976f, false}, // (24 + 1) * 0.001
         {kParamOutput, -24.0f, -23.974f, true},   {kParamFarAwayFade, 50.0f, 50.0f, false},
     };
     for (const Case& c : cases)
@@ -258,6 +321,10 @@ TEST_F(PresetRefind, DeletingAnotherPresetKeepsTheCurrentOne)
     EXPECT_EQ(factoryKey, kFactoryPresets[3].name);
     fEditor.rebuildPresetListKeeping(factoryKey);
     EXPECT_EQ(fEditor.fCurrentPreset, 3);
+
+    // A key that is a name inside the list itself is copied before the list goes.
+    fEditor.rebuildPresetListKeeping(fEditor.fPresets[5].name);
+    EXPECT_EQ(fEditor.fCurrentPreset, 5);
 }
 
 TEST_F(PresetRefind, WithNoCurrentEntryNoneIsFoundAfterwards)

@@ -1,8 +1,9 @@
 # The drawn regions: the header, meters, macro knob, card panels and distance view.
 
-# Their texts, numbers, places and hit rectangles, without a window.
+# The preset list, and the panels' texts, numbers, places and hit rectangles, without a window.
 plonvar_add_gtest(ui_drawing_tests
   SOURCES
+    PresetListTest.cpp
     PanelReadoutsTest.cpp
     PanelLayoutTest.cpp
     DistanceGeometryTest.cpp
@@ -22,4 +23,13 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND TARGET plonvar_ui_harness)
     # The system's OpenGL libraries leak on purpose (see the window tests above).
     set_tests_properties(ui_drawing_window_tests PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
+endif()
+
+# The Windows editor's frame under wine: a program that keeps the editor on screen, driven by
+# windows-editor-frame.sh (not a test: wine's first start in a fresh prefix is slow).
+if(WIN32 AND TARGET plonvar_clap_host)
+  add_executable(ui_windows_editor_frame WindowsEditorFrame.cpp)
+  target_link_libraries(ui_windows_editor_frame PRIVATE plonvar_clap_host)
+  target_link_options(ui_windows_editor_frame PRIVATE -static)
+  plonvar_enable_warnings(ui_windows_editor_frame)
 endif()

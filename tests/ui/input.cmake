@@ -4,7 +4,6 @@ plonvar_add_gtest(ui_pointer_tests
   SOURCES
     PointerClickTest.cpp
     PointerMotionTest.cpp
-    PresetListTest.cpp
   LIBRARIES plonvar_ui_core)
 
 # The real editor in the real CLAP module, under xdotool on a private X server (Linux only).

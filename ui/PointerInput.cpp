@@ -59,11 +59,6 @@ constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorHand = 3;
 constexpr int32_t kCursorUpDown = 6;
 
-bool isModeAll(const float* values)
-{
-    return roundHalfAway(values[kParamMode]) == static_cast<int32_t>(Mode::All);
-}
-
 float clamp01(float x)
 {
     return std::min(std::max(x, 0.0f), 1.0f);
@@ -232,13 +227,8 @@ bool EditorModel::mouseButton(uint32_t button, bool press, float x, float y, uin
         }
 
         // In mode Active a press on a source makes its card the active one.
-        if (!isModeAll(fValues))
-        {
-            const int32_t active
-                = std::min(std::max(roundHalfAway(fValues[kParamActiveCard]), 0), kCardCount - 1);
-            if (active != card)
-                changeParameter(kParamActiveCard, static_cast<float>(card));
-        }
+        if (!isAllCardsMode(fValues) && activeCardIndex(fValues) != card)
+            changeParameter(kParamActiveCard, static_cast<float>(card));
 
         fDragTarget = kSourceDragBase + card;
         fDragStartX = x;
@@ -320,7 +310,7 @@ bool EditorModel::mouseButton(uint32_t button, bool press, float x, float y, uin
     }
 
     case ControlId::CardHeader:
-        if (!isModeAll(fValues))
+        if (!isAllCardsMode(fValues))
             changeParameter(kParamActiveCard, static_cast<float>(card));
         return true;
     }
@@ -465,7 +455,7 @@ bool EditorModel::pointerMotion(float x, float y, uint32_t modifiers)
         cursor = kCursorArrow;
     else if (id == ControlId::Knob)
         cursor = kCursorUpDown;
-    else if (id == ControlId::CardHeader && isModeAll(fValues))
+    else if (id == ControlId::CardHeader && isAllCardsMode(fValues))
         cursor = kCursorArrow; // a card header selects nothing in mode All
     setPointerCursor(cursor);
     requestRepaint();

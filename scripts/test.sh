@@ -29,6 +29,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLONVAR_SA
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+PLONVAR_UI_WAIT_SCALE="${PLONVAR_UI_WAIT_SCALE:-3}" \
     ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
 echo "== host tests under valgrind memcheck"

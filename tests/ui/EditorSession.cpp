@@ -145,7 +145,8 @@ void EditorSession::pump(int milliseconds)
 
 bool EditorSession::pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs * waitScale());
     for (;;)
     {
         fInstance.pumpTimers();

@@ -53,7 +53,7 @@ public:
     hosts::ClapInstance& instance() noexcept { return fInstance; }
 
     // Pumps the editor's timer and runs one processing call (of silence unless an input level is set)
-    // about every 10 ms.
+    // about every 10 ms. This and pumpUntil's time-out are stretched by PLONVAR_UI_WAIT_SCALE.
     void pump(int milliseconds);
     // Pumps until `done` holds or `timeoutMs` have passed; returns whether it held.
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs);

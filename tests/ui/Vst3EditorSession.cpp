@@ -252,7 +252,8 @@ void Vst3EditorSession::close()
 
 void Vst3EditorSession::pump(int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds * waitScale());
     for (;;)
     {
         // A timer may unregister itself from on_timer: walk a copy.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -357,6 +358,16 @@ bool pressKey(WindowId window, const std::string& keysym)
 bool typeText(WindowId window, const std::string& text)
 {
     return xdotool({"windowfocus", "--sync", windowArg(window), "type", text});
+}
+
+int waitScale()
+{
+    static const int scale = []
+    {
+        const char* text = std::getenv("PLONVAR_UI_WAIT_SCALE");
+        return std::clamp(text != nullptr ? std::atoi(text) : 1, 1, 20);
+    }();
+    return scale;
 }
 
 } // namespace plonvar::uitest

@@ -96,4 +96,8 @@ bool pressKey(WindowId window, const std::string& keysym);
 // Types UTF-8 text into the window given the focus.
 bool typeText(WindowId window, const std::string& text);
 
+// How many times the usual time a wait of the editor tests may take: a sanitizer build on a busy machine
+// draws a frame several times slower. PLONVAR_UI_WAIT_SCALE, a whole number from 1 to 20; 1 when unset.
+int waitScale();
+
 } // namespace plonvar::uitest

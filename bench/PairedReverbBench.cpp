@@ -32,7 +32,8 @@ constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 constexpr uint32_t kNoiseBlocks = 64;
 constexpr uint32_t kWarmupBlocks = 200;
-constexpr const char* kZitaUri = "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo";
+constexpr const char* kZitaUri
+    = "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo";
 
 int64_t threadNanoseconds()
 {
@@ -81,8 +82,7 @@ const Case kCases[] = {
     // Mode All while automation moves Far Away Size, Far Time, Close Pan and Far Away Pan every 4 blocks.
     {"Mode All, size, time and pans moving", allCards, swingParameters, 0.5f, kWarmupBlocks},
     // Silence in Mode All after every card has fallen asleep (the Far card after 4.5 s).
-    {"silence, cards asleep", allCards, noMove, 0.0f,
-     static_cast<uint32_t>(6.0 * kRate / kBlock)},
+    {"silence, cards asleep", allCards, noMove, 0.0f, static_cast<uint32_t>(6.0 * kRate / kBlock)},
 };
 
 struct Noise

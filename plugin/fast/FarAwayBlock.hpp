@@ -30,15 +30,20 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
 
 // The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
 // The line reads are sensitive to the last bit of a length, so the length must be the reference's own.
-// The standard library's sinf of the argument lies within an ulp of the sine, so it is one of the floats
-// from `below` to `above` (see modulation); the rounded length grows with the sine, so where the lengths
-// for those two round alike, that is the reference's length; elsewhere std::sin decides.
-PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 below, __m128 above, __m128 argument, float depth)
+// `sine` is the float nearest to a value within 1.3e-13 of the sine (see modulation); wherever the sine is
+// 1e-3 or more, far more than its half ulp, so the standard library's sinf, which lies within an ulp of
+// the sine, is one of the floats from the one below `sine` to the one above. The rounded length grows
+// with the sine, so where the lengths for those two round alike, that is the reference's length;
+// elsewhere, and for a smaller sine, std::sin decides.
+PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
 {
     const __m128 d = splat(depth);
-    const __m128 low = _mm_add_ps(base, _mm_mul_ps(below, d));
-    const __m128 high = _mm_add_ps(base, _mm_mul_ps(above, d));
-    const int sure = _mm_movemask_ps(_mm_cmpeq_ps(low, high));
+    const __m128i bits = _mm_castps_si128(sine);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
+    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_add_epi32(bits, one)), d));
+    const __m128 large = _mm_cmpge_ps(absolute(sine), splat(1e-3f));
+    const int sure = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, high), large));
     if (sure == 0xF)
         return low;
     return modulatedLengthsOf(base, low, argument, sure, depth);
@@ -101,16 +106,13 @@ struct FarAwayReverbBlock
             && fitsReadBeforePush(smallestOf(lengths[0]));
     }
 
-    // The phases of the modulated lines at every frame, as modulationArgument gives them, and for each the
-    // floats one below and one above the nearest float to its sine, between which lies every float within
-    // an ulp of the sine. Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02
+    // The phases of the modulated lines at every frame, as modulationArgument gives them, and the floats
+    // nearest to their sines. Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02
     // radians at 3.4 kHz (the lowest rate at which the diffusers let the reverb run over whole sub-blocks),
     // so every frame's sine follows from the first frame's by the angle sum sin(a + d) = sin a cos d +
-    // cos a sin d, in double with the series of cos d and sin d to d^6 and d^5: within 1e-15 of the sine,
-    // far closer than the float's half ulp wherever the sine is not tiny. A tiny sine, whose neighbours in
-    // float lie too close, has no neighbours (not a number) and so goes to std::sin. A sub-block in which
-    // the phase wraps, and a phase that would move further, take std::sin at every frame.
-    void modulation(FrameSeries* arguments, FrameSeries* below, FrameSeries* above) const
+    // cos a sin d, in double. True when those are the standard library's sines themselves: a sub-block in
+    // which the phase wraps, and a phase that would move further, take std::sin at every frame.
+    bool modulation(FrameSeries* arguments, FrameSeries* sines) const
     {
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
@@ -126,39 +128,49 @@ struct FarAwayReverbBlock
             for (int32_t i = 0; i < kModulatedLineCount; ++i)
             {
                 for (uint32_t j = 0; j < kControlRateFrames; ++j)
-                {
-                    below[i][j] = std::sin(arguments[i][j]);
-                    above[i][j] = below[i][j];
-                }
+                    sines[i][j] = std::sin(arguments[i][j]);
             }
-            return;
+            return true;
         }
 
+        alignas(16) double firsts[kModulatedLineCount];
+        alignas(16) double sinFirsts[kModulatedLineCount];
+        alignas(16) double cosFirsts[kModulatedLineCount];
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+            firsts[i] = static_cast<double>(arguments[i][0]);
+        for (int32_t i = 0; i < kModulatedLineCount; i += 2)
+        {
+            __m128d s;
+            __m128d c;
+            sinCosPrecise2(_mm_load_pd(firsts + i), s, c);
+            _mm_store_pd(sinFirsts + i, s);
+            _mm_store_pd(cosFirsts + i, c);
+        }
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
-            const float first = arguments[i][0];
-            double sinFirst = 0.0;
-            double cosFirst = 0.0;
-            sinCosPrecise(first, sinFirst, cosFirst);
+            const __m128d first = _mm_set1_pd(firsts[i]);
+            const __m128d sinFirst = _mm_set1_pd(sinFirsts[i]);
+            const __m128d cosFirst = _mm_set1_pd(cosFirsts[i]);
             forEachQuad(
                 [&](uint32_t q)
                 {
                     const __m128 argument = quad(arguments[i], q);
-                    const __m128 sine = _mm_movelh_ps(
-                        sinNear(_mm_cvtps_pd(argument), first, sinFirst, cosFirst),
-                        sinNear(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)), first, sinFirst, cosFirst));
-                    const __m128i bits = _mm_castps_si128(sine);
-                    const __m128i one = _mm_set1_epi32(1);
-                    const __m128 tiny = _mm_cmplt_ps(absolute(sine), splat(1e-6f));
-                    const __m128 notANumber = splat(std::numeric_limits<float>::quiet_NaN());
-                    const auto neighbour = [&](__m128i b) {
-                        return _mm_or_ps(_mm_and_ps(tiny, notANumber),
-                                         _mm_andnot_ps(tiny, _mm_castsi128_ps(b)));
-                    };
-                    setQuad(below[i], q, neighbour(_mm_sub_epi32(bits, one)));
-                    setQuad(above[i], q, neighbour(_mm_add_epi32(bits, one)));
+                    setQuad(sines[i], q,
+                            _mm_movelh_ps(sinNear(_mm_cvtps_pd(argument), first, sinFirst, cosFirst),
+                                          sinNear(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)), first,
+                                                  sinFirst, cosFirst)));
                 });
         }
+        return false;
+    }
+
+    // Frames q to q + 3 of a modulated line's length from its length before modulation.
+    __m128 modulatedLength(__m128 base, const FrameSeries& sines, const FrameSeries& arguments, uint32_t q,
+                           bool exact) const
+    {
+        if (exact)
+            return _mm_add_ps(base, _mm_mul_ps(quad(sines, q), splat(k.modDepth)));
+        return modulatedLength4(base, quad(sines, q), quad(arguments, q), k.modDepth);
     }
 
     // With the size at rest the lengths before modulation and their gains come from the cache; a modulated
@@ -171,9 +183,8 @@ struct FarAwayReverbBlock
         // exponent stays within 0.0093, but parameters beyond their ranges could take it further.
         const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.02f;
         FrameSeries arguments[kModulatedLineCount];
-        FrameSeries below[kModulatedLineCount];
-        FrameSeries above[kModulatedLineCount];
-        modulation(arguments, below, above);
+        FrameSeries sines[kModulatedLineCount];
+        const bool exact = modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
@@ -188,8 +199,7 @@ struct FarAwayReverbBlock
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    const __m128 length = modulatedLength4(base, quad(below[i], q), quad(above[i], q),
-                                                           quad(arguments[i], q), k.modDepth);
+                    const __m128 length = modulatedLength(base, sines[i], arguments[i], q, exact);
                     const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
                     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
                     const __m128 factor = seriesHolds ? expSeries4(exponent) : expNearZero4(exponent);
@@ -207,9 +217,8 @@ struct FarAwayReverbBlock
         const __m128 samplesPerMs = splat(0.001f * k.rate);
         const __m128 decayRate = splat(k.decayRate);
         FrameSeries arguments[kModulatedLineCount];
-        FrameSeries below[kModulatedLineCount];
-        FrameSeries above[kModulatedLineCount];
-        modulation(arguments, below, above);
+        FrameSeries sines[kModulatedLineCount];
+        const bool exact = modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             forEachQuad(
@@ -218,8 +227,7 @@ struct FarAwayReverbBlock
                     __m128 length
                         = _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q)));
                     if (i < kModulatedLineCount)
-                        length = modulatedLength4(length, quad(below[i], q), quad(above[i], q),
-                                                  quad(arguments[i], q), k.modDepth);
+                        length = modulatedLength(length, sines[i], arguments[i], q, exact);
                     setQuad(lengths[i], q, length);
                 });
         }

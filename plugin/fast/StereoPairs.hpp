@@ -179,9 +179,10 @@ template<class Step> PLONVAR_INLINE void forEachPair(StereoBlock& b, Step step)
 // -------------------------------------------------------------------------------------------------------
 // Filters for pairs
 
+// The filter's gains, and those of its state update: c1 = 2 a1 - 1 and c3 = 2 a3 (2 a2 is a2 + a2).
 struct PairSvf
 {
-    __m128 a1, a2, a3, m0, m1, m2;
+    __m128 a1, a2, a3, m0, m1, m2, c1, c3;
 
     PairSvf() = default;
     PairSvf(const SvfCoeffs& c, const SvfGains& g)
@@ -191,6 +192,8 @@ struct PairSvf
         , m0(splat(c.m0))
         , m1(splat(c.m1))
         , m2(splat(c.m2))
+        , c1(splat(2.0f * g.a1 - 1.0f))
+        , c3(splat(2.0f * g.a3))
     {
     }
 };
@@ -215,14 +218,20 @@ struct PairSvfState
     }
 };
 
-// svfTick for both channels; returns band and low through the references.
+// svfTick for both channels; returns band and low through the references. The states move on as
+// ic1 = 2 band - ic1 = c1 ic1 + 2 a2 u and ic2 = 2 low - ic2 = (ic2 + 2 a2 ic1) + c3 u, the same sums in
+// another order, so that each takes one product and one or two sums after u rather than waiting for band
+// and low: a step of the recursion takes three operations in a row instead of five. Only the rounding of
+// the states differs from svfTick's, by an ulp or so.
 PLONVAR_INLINE void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& band, __m128& low)
 {
     const __m128 u = _mm_sub_ps(x, s.ic2);
-    band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), _mm_mul_ps(f.a2, u));
-    low = _mm_add_ps(_mm_add_ps(s.ic2, _mm_mul_ps(f.a2, s.ic1)), _mm_mul_ps(f.a3, u));
-    s.ic1 = _mm_sub_ps(_mm_add_ps(band, band), s.ic1);
-    s.ic2 = _mm_sub_ps(_mm_add_ps(low, low), s.ic2);
+    const __m128 a2u = _mm_mul_ps(f.a2, u);
+    const __m128 a2ic1 = _mm_mul_ps(f.a2, s.ic1);
+    band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), a2u);
+    low = _mm_add_ps(_mm_add_ps(s.ic2, a2ic1), _mm_mul_ps(f.a3, u));
+    s.ic1 = _mm_add_ps(_mm_mul_ps(f.c1, s.ic1), _mm_add_ps(a2u, a2u));
+    s.ic2 = _mm_add_ps(_mm_add_ps(s.ic2, _mm_add_ps(a2ic1, a2ic1)), _mm_mul_ps(f.c3, u));
 }
 
 PLONVAR_INLINE __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
@@ -262,6 +271,8 @@ inline PairSvf joinedFilters(const PairSvf& low, const PairSvf& high)
     both.m0 = _mm_movelh_ps(low.m0, high.m0);
     both.m1 = _mm_movelh_ps(low.m1, high.m1);
     both.m2 = _mm_movelh_ps(low.m2, high.m2);
+    both.c1 = _mm_movelh_ps(low.c1, high.c1);
+    both.c3 = _mm_movelh_ps(low.c3, high.c3);
     return both;
 }
 
@@ -343,66 +354,62 @@ PLONVAR_INLINE __m128 sin4(__m128 x)
     return _mm_xor_ps(sine, sign);
 }
 
-// sin and cos of x from -32 to 32 in double: reduction by pi / 2 in two parts, then the odd and even
-// minimax polynomials of degree 13 and 14 on [-pi / 4, pi / 4]. Within 2e-16 of both (checked on ten
+// sin and cos of two values from -32 to 32 in double: reduction by pi / 2 in two parts, then the odd and
+// even minimax polynomials of degree 13 and 14 on [-pi / 4, pi / 4]. Within 2e-16 of both (checked on ten
 // million floats from 0 to 16).
-inline void sinCosPrecise(double x, double& s, double& c)
+PLONVAR_INLINE void sinCosPrecise2(__m128d x, __m128d& s, __m128d& c)
 {
-    const double k
-        = static_cast<double>(static_cast<int32_t>(x * 0.63661977236758134308 + (x < 0.0 ? -0.5 : 0.5)));
-    const double r = (x - k * 1.57079632673412561417e+00) - k * 6.07710050650619224932e-11;
-    const double z = r * r;
+    const __m128i quadrant = _mm_cvtpd_epi32(_mm_mul_pd(x, _mm_set1_pd(0.63661977236758134308)));
+    const __m128d k = _mm_cvtepi32_pd(quadrant);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(1.57079632673412561417e+00))),
+                                 _mm_mul_pd(k, _mm_set1_pd(6.07710050650619224932e-11)));
+    const __m128d z = _mm_mul_pd(r, r);
     constexpr double kSin[]
         = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
            -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
     constexpr double kCos[]
         = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
            2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
-    double sinSeries = 0.0;
-    double cosSeries = 0.0;
-    for (int32_t i = 0; i < 6; ++i)
+    __m128d sinSeries = _mm_set1_pd(kSin[0]);
+    __m128d cosSeries = _mm_set1_pd(kCos[0]);
+    for (int32_t i = 1; i < 6; ++i)
     {
-        sinSeries = sinSeries * z + kSin[i];
-        cosSeries = cosSeries * z + kCos[i];
+        sinSeries = _mm_add_pd(_mm_mul_pd(sinSeries, z), _mm_set1_pd(kSin[i]));
+        cosSeries = _mm_add_pd(_mm_mul_pd(cosSeries, z), _mm_set1_pd(kCos[i]));
     }
-    const double sinR = r + r * z * sinSeries;
-    const double cosR = 1.0 - 0.5 * z + z * z * cosSeries;
-    switch (static_cast<int32_t>(k) & 3)
+    const __m128d sinR = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sinSeries));
+    const __m128d cosR = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.5), z)),
+                                    _mm_mul_pd(_mm_mul_pd(z, z), cosSeries));
+
+    // Quadrants 1 and 3 swap the two; the sine is negative in quadrants 2 and 3, the cosine in 1 and 2.
+    const auto laneMask = [](__m128i bits) // the two low 32-bit lanes, each widened to 64 bits
     {
-    case 0:
-        s = sinR;
-        c = cosR;
-        break;
-    case 1:
-        s = cosR;
-        c = -sinR;
-        break;
-    case 2:
-        s = -sinR;
-        c = -cosR;
-        break;
-    default:
-        s = -cosR;
-        c = sinR;
-        break;
-    }
+        return _mm_castsi128_pd(
+            _mm_shuffle_epi32(_mm_cmpeq_epi32(bits, _mm_setzero_si128()), _MM_SHUFFLE(1, 1, 0, 0)));
+    };
+    const __m128d even = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(1)));
+    const __m128d sinPositive = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(2)));
+    const __m128d cosPositive
+        = laneMask(_mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(2)));
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d sine = _mm_or_pd(_mm_and_pd(even, sinR), _mm_andnot_pd(even, cosR));
+    const __m128d cosine = _mm_or_pd(_mm_and_pd(even, cosR), _mm_andnot_pd(even, sinR));
+    s = _mm_xor_pd(sine, _mm_andnot_pd(sinPositive, sign));
+    c = _mm_xor_pd(cosine, _mm_andnot_pd(cosPositive, sign));
 }
 
 // The sine of two arguments near `first`, whose sine and cosine are given, rounded to float: the angle sum
-// with the series of cos d to d^6 and of sin d to d^5, in double (the difference d is exact in double).
-// Within 1e-15 of the sine for |d| up to 0.021. The two floats are in the low lanes.
-PLONVAR_INLINE __m128 sinNear(__m128d argument, float first, double sinFirst, double cosFirst)
+// with the series of cos d to d^4 and of sin d to d^5, in double (the difference d is exact in double).
+// For |d| up to 0.021 within 1.3e-13 of the sine. The two floats are in the low lanes.
+PLONVAR_INLINE __m128 sinNear(__m128d argument, __m128d first, __m128d sinFirst, __m128d cosFirst)
 {
-    const __m128d d = _mm_sub_pd(argument, _mm_set1_pd(static_cast<double>(first)));
+    const __m128d d = _mm_sub_pd(argument, first);
     const __m128d d2 = _mm_mul_pd(d, d);
-    __m128d cosD = _mm_sub_pd(_mm_set1_pd(1.0 / 24.0), _mm_mul_pd(d2, _mm_set1_pd(1.0 / 720.0)));
-    cosD = _mm_sub_pd(_mm_mul_pd(cosD, d2), _mm_set1_pd(0.5));
+    __m128d cosD = _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(1.0 / 24.0)), _mm_set1_pd(0.5));
     cosD = _mm_add_pd(_mm_mul_pd(cosD, d2), _mm_set1_pd(1.0));
     __m128d sinD = _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(1.0 / 120.0)), _mm_set1_pd(1.0 / 6.0));
     sinD = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(sinD, d2), d), d);
-    const __m128d sine
-        = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(sinFirst), cosD), _mm_mul_pd(_mm_set1_pd(cosFirst), sinD));
-    return _mm_cvtpd_ps(sine);
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(sinFirst, cosD), _mm_mul_pd(cosFirst, sinD)));
 }
 
 // exp(y) of four values from -80 to 0.5: y = n ln 2 + r with |r| at most ln 2 / 2 (ln 2 in two parts), the

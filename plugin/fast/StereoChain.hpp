@@ -217,7 +217,7 @@ inline void applyLevel(const FrameSeries& level, StereoBlock& x)
 
 // The pan law of every frame: the far side keeps c n of itself, the near side takes its own signal plus s
 // times the far side's, times n. At rest it is the reference law; while the pan glides its sine and
-// cosine come from sin4.
+// cosine come from their series on the quarter turn.
 struct PanGains
 {
     FrameSeries farGain; // c n
@@ -236,12 +236,24 @@ inline void panGains(const CardGlides& g, PanGains& gains)
         return;
     }
     const __m128 one = splat(1.0f);
+    // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
+    const bool quarter = largestOf(g.a) <= 1.0f;
     forEachQuad(
         [&](uint32_t q)
         {
             const __m128 angle = _mm_mul_ps(quad(g.a, q), splat(1.5707963f));
-            const __m128 s = sin4(angle);
-            const __m128 c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
+            __m128 s;
+            __m128 c;
+            if (quarter)
+            {
+                s = sinQuarter4(angle);
+                c = cosQuarter4(angle);
+            }
+            else
+            {
+                s = sin4(angle);
+                c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
+            }
             const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
             setQuad(gains.farGain, q, _mm_mul_ps(c, n));
             setQuad(gains.crossGain, q, s);

@@ -292,34 +292,18 @@ inline PairSvfState highLanesOf(const PairSvfState& both)
     return high;
 }
 
-// Two filters in series over a block in one register: step j runs the first on frame j in the low lanes
-// and the second on frame j - 1, the first one's output of the step before, in the high lanes. The first
-// step leaves the second filter's state as it was, the last step the first one's.
+// Two filters in series over a block, each in its own register: frame after frame the first filter's
+// output is the second one's input. Only the states run from frame to frame, so the two recursions
+// overlap and the second one waits for no more than its own state.
 PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second, PairSvfState& firstState,
                                      PairSvfState& secondState, StereoBlock& x)
 {
-    const PairSvf both = joinedFilters(first, second);
-    PairSvfState state = joinedStates(firstState, secondState);
-
-    __m128 in[kControlRateFrames];
-    __m128 out[kControlRateFrames];
-    blockToPairs(x, in);
-    const PairSvfState atStart = state;
-    __m128 carried = svfPairTick(both, state, in[0]);
-    state.ic1 = lowAndHigh(state.ic1, atStart.ic1);
-    state.ic2 = lowAndHigh(state.ic2, atStart.ic2);
-    for (uint32_t j = 1; j < kControlRateFrames; ++j)
-    {
-        carried = svfPairTick(both, state, _mm_movelh_ps(in[j], carried));
-        out[j - 1] = _mm_movehl_ps(carried, carried);
-    }
-    const PairSvfState beforeLast = state;
-    carried = svfPairTick(both, state, _mm_movelh_ps(_mm_setzero_ps(), carried));
-    out[kControlRateFrames - 1] = _mm_movehl_ps(carried, carried);
-    pairsToBlock(out, x);
-
-    firstState = beforeLast;
-    secondState = highLanesOf(state);
+    PairSvfState a = firstState;
+    PairSvfState b = secondState;
+    forEachPair(x,
+                [&](uint32_t, __m128 pair) { return svfPairTick(second, b, svfPairTick(first, a, pair)); });
+    firstState = a;
+    secondState = b;
 }
 
 // The one-pole low-pass s += (x - s) a.
@@ -352,6 +336,31 @@ PLONVAR_INLINE __m128 sin4(__m128 x)
     const __m128 sine = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, r2), p));
     const __m128 sign = _mm_castsi128_ps(_mm_slli_epi32(k, 31));
     return _mm_xor_ps(sine, sign);
+}
+
+// sin and cos of four angles from 0 to pi / 2 (a little beyond is no harm), from their Taylor series of
+// degree 11 and 12, which there lie within 5.7e-8 and 6.4e-9 of them: no reduction of the argument.
+PLONVAR_INLINE __m128 sinQuarter4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(-1.0f / 39916800.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 362880.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 5040.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 120.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 6.0f));
+    return _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(x, x2), p));
+}
+
+PLONVAR_INLINE __m128 cosQuarter4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(1.0f / 479001600.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 3628800.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 40320.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 720.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 24.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-0.5f));
+    return _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(x2, p));
 }
 
 // sin and cos of two values from -32 to 32 in double: reduction by pi / 2 in two parts, then the odd and

@@ -381,16 +381,23 @@ struct FarAwayReverbBlock
         StereoBlock wet;
         feedBackAndMix(s, d, wet);
 
-        // The reverb level, and a constant-power pan over half the width.
+        // The reverb level, and a constant-power pan over half the width (the same at every frame while the
+        // pan rests).
         const __m128 half = splat(0.5f);
         const __m128 one = splat(1.0f);
+        const bool panAtRest = pan[0] == pan[kControlRateFrames - 1] && smallestOf(pan) == largestOf(pan);
+        float restingL = 0.0f;
+        float restingR = 0.0f;
+        reverbPanFactors(pan[0], restingL, restingR);
         forEachQuad(
             [&](uint32_t q)
             {
                 const __m128 gain = _mm_mul_ps(splat(0.70710677f), quad(level, q));
                 const __m128 p = _mm_mul_ps(quad(pan, q), half);
-                const __m128 panL = _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
-                const __m128 panR = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
+                const __m128 panL
+                    = panAtRest ? splat(restingL) : _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
+                const __m128 panR
+                    = panAtRest ? splat(restingR) : _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
                 setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(_mm_mul_ps(quad(wet.l, q), gain), panL)));
                 setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
             });

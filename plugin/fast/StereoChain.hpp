@@ -338,6 +338,22 @@ inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb
     card.silentFrames = run;
 }
 
+// The level and a pan resting at the centre, whose law is c n = 1, s = 0 and n = 1: the left side keeps
+// itself, the right side takes itself plus 0 times the left (which keeps a left side that is not a number
+// from passing unnoticed), each times 1, which changes nothing.
+inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
+{
+    const __m128 zero = _mm_setzero_ps();
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 l = _mm_mul_ps(quad(x.l, q), quad(level, q));
+            const __m128 r = _mm_mul_ps(quad(x.r, q), quad(level, q));
+            setQuad(x.l, q, l);
+            setQuad(x.r, q, _mm_add_ps(r, _mm_mul_ps(zero, l)));
+        });
+}
+
 // One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
 // cards run together), and the rest.
 template<int32_t kCard> class CardBlock
@@ -380,10 +396,17 @@ public:
 
     void finish(SubBlock& sb)
     {
-        applyLevel(fGlides.l, fX);
-        PanGains gains;
-        panGains(fGlides, gains);
-        applyPan(fSide, gains, fX);
+        if (fGlides.panAtRest && fGlides.a[0] == 0.0f)
+        {
+            levelAtCentre(fGlides.l, fX);
+        }
+        else
+        {
+            applyLevel(fGlides.l, fX);
+            PanGains gains;
+            panGains(fGlides, gains);
+            applyPan(fSide, gains, fX);
+        }
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
         fEffect.afterShadow(fX, fGlides.p);
         addToWetSums(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);

@@ -277,6 +277,34 @@ inline void applyPan(FarSide side, const PanGains& gains, StereoBlock& x)
         });
 }
 
+// The head shadow's one-pole low-pass s += (x - s) coef, which is s = (1 - coef) s + coef x, over the
+// sub-block four frames at a time: within a quad, frame k's state is the sum of coef x_i (1 - coef)^(k - i)
+// over its frames i up to k, plus (1 - coef)^(k + 1) times the state before the quad, formed in two steps
+// of shifted sums, so that from quad to quad the recursion takes one product and one sum. The far side
+// then moves toward its state by a / 2. Returns the last state.
+inline float headShadow(FrameSeries& far, const FrameSeries& a, float coef, float state)
+{
+    const float keep = 1.0f - coef;
+    const __m128 gain = splat(coef);
+    const __m128 keep1 = splat(keep);
+    const __m128 keep2 = splat(keep * keep);
+    const __m128 powers = _mm_setr_ps(keep, keep * keep, keep * keep * keep, keep * keep * keep * keep);
+    const __m128 half = splat(0.5f);
+    __m128 s = splat(state);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 x = quad(far, q);
+            __m128 y = _mm_mul_ps(gain, x);
+            y = _mm_add_ps(y, _mm_mul_ps(keep1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y), 4))));
+            y = _mm_add_ps(y, _mm_mul_ps(keep2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y), 8))));
+            s = _mm_add_ps(y, _mm_mul_ps(powers, s));
+            setQuad(far, q, _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(s, x), quad(a, q)), half)));
+            s = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+        });
+    return _mm_cvtss_f32(s);
+}
+
 // The far side delayed by up to 0.6 ms and shadowed; the near side's shadow state follows its signal.
 inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g, float coef, StereoBlock& x)
 {
@@ -297,12 +325,7 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
     forEachQuad([&](uint32_t q) { setQuad(reach, q, _mm_add_ps(quad(g.itdSamples, q), splat(1.0f))); });
     readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), reach, far);
 
-    float shadow = leftFar ? card.shadowL : card.shadowR;
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
-    {
-        shadow += (far[j] - shadow) * coef;
-        far[j] = far[j] + (shadow - far[j]) * g.a[j] * 0.5f;
-    }
+    const float shadow = headShadow(far, g.a, coef, leftFar ? card.shadowL : card.shadowR);
     card.shadowL = leftFar ? shadow : x.l[kLast];
     card.shadowR = leftFar ? x.r[kLast] : shadow;
 }

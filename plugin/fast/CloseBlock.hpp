@@ -63,10 +63,13 @@ struct CloseStageBlock
         __m128 envelope = pairOf(engine.punchFast, engine.punchSlow);
         const __m128 attack = pairOf(engine.punchFastAttack, engine.punchSlowAttack);
         const __m128 release = splat(engine.punchRelease);
+        FrameSeries levels;
+        forEachQuad([&](uint32_t q)
+                    { setQuad(levels, q, maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)))); });
         __m128 pairs[kControlRateFrames];
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {
-            const __m128 level = splat(std::max(std::fabs(x.l[j]), std::fabs(x.r[j])));
+            const __m128 level = _mm_load1_ps(levels.v + j);
             const __m128 rising = _mm_cmpgt_ps(level, envelope);
             const __m128 up = _mm_add_ps(envelope, _mm_mul_ps(_mm_sub_ps(level, envelope), attack));
             const __m128 down = _mm_add_ps(level, _mm_mul_ps(_mm_sub_ps(envelope, level), release));

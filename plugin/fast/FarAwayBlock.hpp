@@ -30,9 +30,9 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
 
 // The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
 // The line reads are sensitive to the last bit of a length, so the length must be the reference's own.
-// `sine` is the float nearest to a value within 1.3e-13 of the sine (see modulation); wherever the sine is
-// 1e-3 or more, far more than its half ulp, so the standard library's sinf, which lies within an ulp of
-// the sine, is one of the floats from the one below `sine` to the one above. The rounded length grows
+// `sine` is the float nearest to a value within 1.3e-13 of the sine (see modulation and SineNear); wherever
+// the sine is 1e-3 or more, far more than its half ulp, so the standard library's sinf, which lies within an
+// ulp of the sine, is one of the floats from the one below `sine` to the one above. The rounded length grows
 // with the sine, so where the lengths for those two round alike, that is the reference's length;
 // elsewhere, and for a smaller sine, std::sin decides.
 PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
@@ -109,8 +109,8 @@ struct FarAwayReverbBlock
     // The phases of the modulated lines at every frame, as modulationArgument gives them, and the floats
     // nearest to their sines. Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02
     // radians at 3.4 kHz (the lowest rate at which the diffusers let the reverb run over whole sub-blocks),
-    // so every frame's sine follows from the first frame's by the angle sum sin(a + d) = sin a cos d +
-    // cos a sin d, in double. True when those are the standard library's sines themselves: a sub-block in
+    // so every frame's sine follows from the first frame's sine and cosine by the sine's Taylor series
+    // about it, in double. True when those are the standard library's sines themselves: a sub-block in
     // which the phase wraps, and a phase that would move further, take std::sin at every frame.
     bool modulation(FrameSeries* arguments, FrameSeries* sines) const
     {
@@ -148,17 +148,14 @@ struct FarAwayReverbBlock
         }
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
-            const __m128d first = _mm_set1_pd(firsts[i]);
-            const __m128d sinFirst = _mm_set1_pd(sinFirsts[i]);
-            const __m128d cosFirst = _mm_set1_pd(cosFirsts[i]);
+            const SineNear sine(firsts[i], sinFirsts[i], cosFirsts[i]);
             forEachQuad(
                 [&](uint32_t q)
                 {
                     const __m128 argument = quad(arguments[i], q);
                     setQuad(sines[i], q,
-                            _mm_movelh_ps(sinNear(_mm_cvtps_pd(argument), first, sinFirst, cosFirst),
-                                          sinNear(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)), first,
-                                                  sinFirst, cosFirst)));
+                            _mm_movelh_ps(sine(_mm_cvtps_pd(argument)),
+                                          sine(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)))));
                 });
         }
         return false;

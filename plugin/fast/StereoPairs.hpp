@@ -407,19 +407,31 @@ PLONVAR_INLINE void sinCosPrecise2(__m128d x, __m128d& s, __m128d& c)
     c = _mm_xor_pd(cosine, _mm_andnot_pd(cosPositive, sign));
 }
 
-// The sine of two arguments near `first`, whose sine and cosine are given, rounded to float: the angle sum
-// with the series of cos d to d^4 and of sin d to d^5, in double (the difference d is exact in double).
-// For |d| up to 0.021 within 1.3e-13 of the sine. The two floats are in the low lanes.
-PLONVAR_INLINE __m128 sinNear(__m128d argument, __m128d first, __m128d sinFirst, __m128d cosFirst)
+// The Taylor series of the sine about a point `first` whose sine s and cosine c are known, to the fifth
+// power of the distance d: s + c d - s d^2 / 2 - c d^3 / 6 + s d^4 / 24 + c d^5 / 120, in double. For
+// |d| up to 0.021 within 1.3e-13 of the sine.
+struct SineNear
 {
-    const __m128d d = _mm_sub_pd(argument, first);
-    const __m128d d2 = _mm_mul_pd(d, d);
-    __m128d cosD = _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(1.0 / 24.0)), _mm_set1_pd(0.5));
-    cosD = _mm_add_pd(_mm_mul_pd(cosD, d2), _mm_set1_pd(1.0));
-    __m128d sinD = _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(1.0 / 120.0)), _mm_set1_pd(1.0 / 6.0));
-    sinD = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(sinD, d2), d), d);
-    return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(sinFirst, cosD), _mm_mul_pd(cosFirst, sinD)));
-}
+    __m128d first;
+    __m128d terms[6]; // from the fifth power's coefficient down to s
+
+    SineNear(double x, double s, double c)
+        : first(_mm_set1_pd(x))
+        , terms {_mm_set1_pd(c / 120.0), _mm_set1_pd(s / 24.0), _mm_set1_pd(-c / 6.0),
+                 _mm_set1_pd(-s / 2.0),  _mm_set1_pd(c),        _mm_set1_pd(s)}
+    {
+    }
+
+    // The sines of two arguments near `first` (d is exact in double), rounded to float, in the low lanes.
+    PLONVAR_INLINE __m128 operator()(__m128d argument) const
+    {
+        const __m128d d = _mm_sub_pd(argument, first);
+        __m128d p = terms[0];
+        for (int32_t i = 1; i < 6; ++i)
+            p = _mm_add_pd(_mm_mul_pd(p, d), terms[i]);
+        return _mm_cvtpd_ps(p);
+    }
+};
 
 // exp(y) of four values from -80 to 0.5: y = n ln 2 + r with |r| at most ln 2 / 2 (ln 2 in two parts), the
 // Taylor polynomial of degree 7 for exp(r) and 2^n into the exponent. Within 1.1e-7 of the exponential,

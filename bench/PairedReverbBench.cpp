@@ -8,8 +8,8 @@
 // over zita-rev1's, and each one's worst block over its median block. zita-rev1 runs at its defaults
 // throughout. Pin it to one core: taskset -c 3 plonvar_paired_bench [blocks per case]
 
+#include "BenchCases.hpp"
 #include "DenormalsOff.hpp"
-#include "SpatialEngine.hpp"
 
 #include <lilv/lilv.h>
 
@@ -24,12 +24,11 @@
 #include <vector>
 
 using namespace plonvar;
+using namespace plonvar::bench;
 
 namespace
 {
 
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 256;
 constexpr uint32_t kNoiseBlocks = 64;
 constexpr uint32_t kWarmupBlocks = 200;
 constexpr const char* kZitaUri
@@ -40,29 +39,6 @@ int64_t threadNanoseconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The engine's settings of a case, made before a block.
-using Setup = void (*)(SpatialEngine&);
-using Move = void (*)(SpatialEngine&, uint32_t block);
-
-void defaults(SpatialEngine&) { }
-
-void allCards(SpatialEngine& engine)
-{
-    engine.params[kParamMode] = static_cast<float>(Mode::All);
-}
-
-void noMove(SpatialEngine&, uint32_t) { }
-
-// Far Away Size, Far Time and two pans swing every four blocks, so that their glides never come to rest.
-void swingParameters(SpatialEngine& engine, uint32_t block)
-{
-    const bool up = (block / 4) % 2 == 0;
-    engine.params[kParamFarAwaySize] = up ? 80.0f : 20.0f;
-    engine.params[kParamFarTime] = up ? 300.0f : 350.0f;
-    engine.params[kParamClosePan] = up ? 30.0f : 40.0f;
-    engine.params[kParamFarAwayPan] = up ? -30.0f : -40.0f;
 }
 
 struct Case

@@ -454,6 +454,16 @@ PLONVAR_INLINE __m128 exp4(__m128 y)
     return _mm_mul_ps(p, _mm_castsi128_ps(twoToTheN));
 }
 
+// The standard library's exp of each of four values.
+inline __m128 stdExp4(__m128 y)
+{
+    alignas(16) float v[kQuadFrames];
+    _mm_store_ps(v, y);
+    for (float& x : v)
+        x = std::exp(x);
+    return _mm_load_ps(v);
+}
+
 // exp(y) for four values: exp4 where it holds, the standard library elsewhere.
 PLONVAR_INLINE __m128 expOf4(__m128 y)
 {
@@ -461,11 +471,7 @@ PLONVAR_INLINE __m128 expOf4(__m128 y)
         = _mm_and_ps(_mm_cmpge_ps(y, _mm_set1_ps(-80.0f)), _mm_cmple_ps(y, _mm_set1_ps(0.5f)));
     if (_mm_movemask_ps(inRange) == 0xF)
         return exp4(y);
-    alignas(16) float v[kQuadFrames];
-    _mm_store_ps(v, y);
-    for (float& x : v)
-        x = std::exp(x);
-    return _mm_load_ps(v);
+    return stdExp4(y);
 }
 
 // exp(y) for four values of magnitude below 0.02, from its Taylor series (error below 7e-9).
@@ -482,11 +488,7 @@ PLONVAR_INLINE __m128 expNearZero4(__m128 y)
 {
     if (_mm_movemask_ps(_mm_cmplt_ps(absolute(y), _mm_set1_ps(0.02f))) == 0xF)
         return expSeries4(y);
-    alignas(16) float v[kQuadFrames];
-    _mm_store_ps(v, y);
-    for (float& x : v)
-        x = std::exp(x);
-    return _mm_load_ps(v);
+    return stdExp4(y);
 }
 
 } // namespace plonvar

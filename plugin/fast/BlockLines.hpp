@@ -230,14 +230,33 @@ inline void readAfterPush(const DelayLine& line, const BlockRead& plan, const Fr
 }
 
 // AllpassLine::process for every frame of the sub-block, in place; the delay reaches at least 16 frames
-// back.
+// back, so that every read sees only what was written before the sub-block. Where the reads and the
+// writes each lie in one piece of the ring, four frames at a time straight from and into it.
 inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
 {
     const uint32_t w = line.writeIndex;
-    FrameSeries d;
-    tapBlock(line.buffer.data(), line.mask, w, static_cast<uint32_t>(line.delay), d);
-    FrameSeries v;
+    const uint32_t mask = line.mask;
+    const uint32_t from = (w - static_cast<uint32_t>(line.delay)) & mask;
+    const uint32_t at = w & mask;
+    float* data = line.buffer.data();
     const __m128 gain = splat(g);
+    if (inOnePiece(from, kControlRateFrames, mask) && inOnePiece(at, kControlRateFrames, mask))
+    {
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 d = _mm_loadu_ps(data + from + q);
+                const __m128 pushed = _mm_add_ps(quad(x, q), _mm_mul_ps(gain, d));
+                _mm_storeu_ps(data + at + q, pushed);
+                setQuad(x, q, _mm_sub_ps(d, _mm_mul_ps(gain, pushed)));
+            });
+        line.writeIndex += kControlRateFrames;
+        return;
+    }
+
+    FrameSeries d;
+    tapBlock(data, mask, w, static_cast<uint32_t>(line.delay), d);
+    FrameSeries v;
     forEachQuad(
         [&](uint32_t q)
         {
@@ -245,7 +264,7 @@ inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
             setQuad(v, q, pushed);
             setQuad(x, q, _mm_sub_ps(quad(d, q), _mm_mul_ps(gain, pushed)));
         });
-    storeBlock(line.buffer.data(), line.mask, w, v);
+    storeBlock(data, mask, w, v);
     line.writeIndex += kControlRateFrames;
 }
 

@@ -31,6 +31,8 @@ namespace
 
 constexpr uint32_t kNoiseBlocks = 64;
 constexpr uint32_t kWarmupBlocks = 200;
+// Long enough for a card that stops sounding to fall asleep: the Far card sleeps after 4.5 s of silence.
+constexpr uint32_t kSettleBlocks = static_cast<uint32_t>(6.0 * kRate / kBlock);
 constexpr const char* kZitaUri
     = "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo";
 
@@ -51,14 +53,15 @@ struct Case
 };
 
 const Case kCases[] = {
-    // Mode Active with the Close card, every parameter at its default.
-    {"defaults (Close card)", defaults, noMove, 0.5f, kWarmupBlocks},
+    // Mode Active with the Close card, every parameter at its default, once the Far and Far Away cards,
+    // which the mode leaves silent from the start, have fallen asleep.
+    {"defaults (Close card)", defaults, noMove, 0.5f, kSettleBlocks},
     // Mode All: Close, Far and Far Away all sounding.
     {"Mode All, every card sounding", allCards, noMove, 0.5f, kWarmupBlocks},
     // Mode All while automation moves Far Away Size, Far Time, Close Pan and Far Away Pan every 4 blocks.
     {"Mode All, size, time and pans moving", allCards, swingParameters, 0.5f, kWarmupBlocks},
     // Silence in Mode All after every card has fallen asleep (the Far card after 4.5 s).
-    {"silence, cards asleep", allCards, noMove, 0.0f, static_cast<uint32_t>(6.0 * kRate / kBlock)},
+    {"silence, cards asleep", allCards, noMove, 0.0f, kSettleBlocks},
 };
 
 struct Noise

@@ -3,8 +3,8 @@
 // realtime, seconds of audio per second of processing. Run it alone: it shares the processor with
 // nothing else only then.
 
+#include "BenchCases.hpp"
 #include "DenormalsOff.hpp"
-#include "SpatialEngine.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +14,11 @@
 #include <vector>
 
 using namespace plonvar;
+using namespace plonvar::bench;
 
 namespace
 {
 
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 256;
 constexpr uint32_t kNoiseBlocks = 64;
 
 struct Signal
@@ -40,31 +39,7 @@ struct Signal
     }
 };
 
-using Setup = void (*)(SpatialEngine&);
-
-void defaults(SpatialEngine&) { }
-
-void allCards(SpatialEngine& engine)
-{
-    engine.params[kParamMode] = static_cast<float>(Mode::All);
-}
-
 using Process = void (*)(SpatialEngine&, const float* const*, float* const*, uint32_t);
-
-// Parameter changes before a block, as automation makes them.
-using Move = void (*)(SpatialEngine&, uint32_t block);
-
-void noMove(SpatialEngine&, uint32_t) { }
-
-// Size, echo time and two pans swing every four blocks, so that their glides never come to rest.
-void swingParameters(SpatialEngine& engine, uint32_t block)
-{
-    const bool up = (block / 4) % 2 == 0;
-    engine.params[kParamFarAwaySize] = up ? 80.0f : 20.0f;
-    engine.params[kParamFarTime] = up ? 300.0f : 350.0f;
-    engine.params[kParamClosePan] = up ? 30.0f : 40.0f;
-    engine.params[kParamFarAwayPan] = up ? -30.0f : -40.0f;
-}
 
 void runBlocks(benchmark::State& state, Setup setup, float amplitude, uint32_t warmupBlocks,
                Process process = processEngine, Move move = noMove)

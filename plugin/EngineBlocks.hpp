@@ -10,10 +10,13 @@
 
 // For the few small functions of the per-frame path that the compiler would otherwise call out of line,
 // which would keep it from hoisting their constants out of the frame loop.
+// PLONVAR_NOINLINE keeps a rarely taken path from swelling the code it would be inlined into.
 #if defined(__GNUC__)
 #define PLONVAR_INLINE inline __attribute__((always_inline))
+#define PLONVAR_NOINLINE __attribute__((noinline))
 #else
 #define PLONVAR_INLINE inline
+#define PLONVAR_NOINLINE
 #endif
 
 namespace plonvar

@@ -4,9 +4,11 @@
 // Within a sub-block the cards run one after the other over all its frames, each with its state in
 // locals, and add into the frame sums in the order Close, Far, Far Away; the cards share no state, so
 // this gives exactly what running the three cards frame by frame gives.
+//
+// The fast form's chain over whole sub-blocks lives in fast/; everything else here serves both forms.
 
 #include "FrameContext.hpp"
-#include "StereoChain.hpp"
+#include "fast/StereoChain.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The two forms of the engine's arithmetic. The reference form evaluates every formula as it stands, frame
 // by frame; the fast form keeps what has not changed since the last sub-block and runs each card over
-// whole sub-blocks in SSE registers (StereoChain.hpp).
+// whole sub-blocks in SSE registers (fast/StereoChain.hpp).
 #pragma once
 
 namespace plonvar

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES="cmake ninja-build g++ pkg-config patch dpf-source libgl-dev libx11-dev libxext-dev \
 libxrandr-dev libxcursor-dev libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix \
 wine xvfb xauth imagemagick xdotool libgl1-mesa-dri valgrind clang libclang-rt-14-dev \
-libxfixes-dev adwaita-icon-theme"
+libxfixes-dev adwaita-icon-theme guitarix-lv2 liblilv-dev lv2-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -179,9 +179,10 @@ template<class Step> PLONVAR_INLINE void forEachPair(StereoBlock& b, Step step)
 // -------------------------------------------------------------------------------------------------------
 // Filters for pairs
 
+// The filter's gains, and those of its state update: c1 = 2 a1 - 1 and c3 = 2 a3 (2 a2 is a2 + a2).
 struct PairSvf
 {
-    __m128 a1, a2, a3, m0, m1, m2;
+    __m128 a1, a2, a3, m0, m1, m2, c1, c3;
 
     PairSvf() = default;
     PairSvf(const SvfCoeffs& c, const SvfGains& g)
@@ -191,6 +192,8 @@ struct PairSvf
         , m0(splat(c.m0))
         , m1(splat(c.m1))
         , m2(splat(c.m2))
+        , c1(splat(2.0f * g.a1 - 1.0f))
+        , c3(splat(2.0f * g.a3))
     {
     }
 };
@@ -215,14 +218,20 @@ struct PairSvfState
     }
 };
 
-// svfTick for both channels; returns band and low through the references.
+// svfTick for both channels; returns band and low through the references. The states move on as
+// ic1 = 2 band - ic1 = c1 ic1 + 2 a2 u and ic2 = 2 low - ic2 = (ic2 + 2 a2 ic1) + c3 u, the same sums in
+// another order, so that each takes one product and one or two sums after u rather than waiting for band
+// and low: a step of the recursion takes three operations in a row instead of five. Only the rounding of
+// the states differs from svfTick's, by an ulp or so.
 PLONVAR_INLINE void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& band, __m128& low)
 {
     const __m128 u = _mm_sub_ps(x, s.ic2);
-    band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), _mm_mul_ps(f.a2, u));
-    low = _mm_add_ps(_mm_add_ps(s.ic2, _mm_mul_ps(f.a2, s.ic1)), _mm_mul_ps(f.a3, u));
-    s.ic1 = _mm_sub_ps(_mm_add_ps(band, band), s.ic1);
-    s.ic2 = _mm_sub_ps(_mm_add_ps(low, low), s.ic2);
+    const __m128 a2u = _mm_mul_ps(f.a2, u);
+    const __m128 a2ic1 = _mm_mul_ps(f.a2, s.ic1);
+    band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), a2u);
+    low = _mm_add_ps(_mm_add_ps(s.ic2, a2ic1), _mm_mul_ps(f.a3, u));
+    s.ic1 = _mm_add_ps(_mm_mul_ps(f.c1, s.ic1), _mm_add_ps(a2u, a2u));
+    s.ic2 = _mm_add_ps(_mm_add_ps(s.ic2, _mm_add_ps(a2ic1, a2ic1)), _mm_mul_ps(f.c3, u));
 }
 
 PLONVAR_INLINE __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
@@ -262,6 +271,8 @@ inline PairSvf joinedFilters(const PairSvf& low, const PairSvf& high)
     both.m0 = _mm_movelh_ps(low.m0, high.m0);
     both.m1 = _mm_movelh_ps(low.m1, high.m1);
     both.m2 = _mm_movelh_ps(low.m2, high.m2);
+    both.c1 = _mm_movelh_ps(low.c1, high.c1);
+    both.c3 = _mm_movelh_ps(low.c3, high.c3);
     return both;
 }
 
@@ -281,34 +292,18 @@ inline PairSvfState highLanesOf(const PairSvfState& both)
     return high;
 }
 
-// Two filters in series over a block in one register: step j runs the first on frame j in the low lanes
-// and the second on frame j - 1, the first one's output of the step before, in the high lanes. The first
-// step leaves the second filter's state as it was, the last step the first one's.
+// Two filters in series over a block, each in its own register: frame after frame the first filter's
+// output is the second one's input. Only the states run from frame to frame, so the two recursions
+// overlap and the second one waits for no more than its own state.
 PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second, PairSvfState& firstState,
                                      PairSvfState& secondState, StereoBlock& x)
 {
-    const PairSvf both = joinedFilters(first, second);
-    PairSvfState state = joinedStates(firstState, secondState);
-
-    __m128 in[kControlRateFrames];
-    __m128 out[kControlRateFrames];
-    blockToPairs(x, in);
-    const PairSvfState atStart = state;
-    __m128 carried = svfPairTick(both, state, in[0]);
-    state.ic1 = lowAndHigh(state.ic1, atStart.ic1);
-    state.ic2 = lowAndHigh(state.ic2, atStart.ic2);
-    for (uint32_t j = 1; j < kControlRateFrames; ++j)
-    {
-        carried = svfPairTick(both, state, _mm_movelh_ps(in[j], carried));
-        out[j - 1] = _mm_movehl_ps(carried, carried);
-    }
-    const PairSvfState beforeLast = state;
-    carried = svfPairTick(both, state, _mm_movelh_ps(_mm_setzero_ps(), carried));
-    out[kControlRateFrames - 1] = _mm_movehl_ps(carried, carried);
-    pairsToBlock(out, x);
-
-    firstState = beforeLast;
-    secondState = highLanesOf(state);
+    PairSvfState a = firstState;
+    PairSvfState b = secondState;
+    forEachPair(x,
+                [&](uint32_t, __m128 pair) { return svfPairTick(second, b, svfPairTick(first, a, pair)); });
+    firstState = a;
+    secondState = b;
 }
 
 // The one-pole low-pass s += (x - s) a.
@@ -343,6 +338,101 @@ PLONVAR_INLINE __m128 sin4(__m128 x)
     return _mm_xor_ps(sine, sign);
 }
 
+// sin and cos of four angles from 0 to pi / 2 (a little beyond is no harm), from their Taylor series of
+// degree 11 and 12, which there lie within 5.7e-8 and 6.4e-9 of them: no reduction of the argument.
+PLONVAR_INLINE __m128 sinQuarter4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(-1.0f / 39916800.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 362880.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 5040.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 120.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 6.0f));
+    return _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(x, x2), p));
+}
+
+PLONVAR_INLINE __m128 cosQuarter4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(1.0f / 479001600.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 3628800.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 40320.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.0f / 720.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 24.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-0.5f));
+    return _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(x2, p));
+}
+
+// sin and cos of two values from -32 to 32 in double: reduction by pi / 2 in two parts, then the odd and
+// even minimax polynomials of degree 13 and 14 on [-pi / 4, pi / 4]. Within 2e-16 of both (checked on ten
+// million floats from 0 to 16).
+PLONVAR_INLINE void sinCosPrecise2(__m128d x, __m128d& s, __m128d& c)
+{
+    const __m128i quadrant = _mm_cvtpd_epi32(_mm_mul_pd(x, _mm_set1_pd(0.63661977236758134308)));
+    const __m128d k = _mm_cvtepi32_pd(quadrant);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(1.57079632673412561417e+00))),
+                                 _mm_mul_pd(k, _mm_set1_pd(6.07710050650619224932e-11)));
+    const __m128d z = _mm_mul_pd(r, r);
+    constexpr double kSin[]
+        = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
+           -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
+    constexpr double kCos[]
+        = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
+           2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
+    __m128d sinSeries = _mm_set1_pd(kSin[0]);
+    __m128d cosSeries = _mm_set1_pd(kCos[0]);
+    for (int32_t i = 1; i < 6; ++i)
+    {
+        sinSeries = _mm_add_pd(_mm_mul_pd(sinSeries, z), _mm_set1_pd(kSin[i]));
+        cosSeries = _mm_add_pd(_mm_mul_pd(cosSeries, z), _mm_set1_pd(kCos[i]));
+    }
+    const __m128d sinR = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sinSeries));
+    const __m128d cosR = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.5), z)),
+                                    _mm_mul_pd(_mm_mul_pd(z, z), cosSeries));
+
+    // Quadrants 1 and 3 swap the two; the sine is negative in quadrants 2 and 3, the cosine in 1 and 2.
+    const auto laneMask = [](__m128i bits) // the two low 32-bit lanes, each widened to 64 bits
+    {
+        return _mm_castsi128_pd(
+            _mm_shuffle_epi32(_mm_cmpeq_epi32(bits, _mm_setzero_si128()), _MM_SHUFFLE(1, 1, 0, 0)));
+    };
+    const __m128d even = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(1)));
+    const __m128d sinPositive = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(2)));
+    const __m128d cosPositive
+        = laneMask(_mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(2)));
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d sine = _mm_or_pd(_mm_and_pd(even, sinR), _mm_andnot_pd(even, cosR));
+    const __m128d cosine = _mm_or_pd(_mm_and_pd(even, cosR), _mm_andnot_pd(even, sinR));
+    s = _mm_xor_pd(sine, _mm_andnot_pd(sinPositive, sign));
+    c = _mm_xor_pd(cosine, _mm_andnot_pd(cosPositive, sign));
+}
+
+// The Taylor series of the sine about a point `first` whose sine s and cosine c are known, to the fifth
+// power of the distance d: s + c d - s d^2 / 2 - c d^3 / 6 + s d^4 / 24 + c d^5 / 120, in double. For
+// |d| up to 0.021 within 1.3e-13 of the sine.
+struct SineNear
+{
+    __m128d first;
+    __m128d terms[6]; // from the fifth power's coefficient down to s
+
+    SineNear(double x, double s, double c)
+        : first(_mm_set1_pd(x))
+        , terms {_mm_set1_pd(c / 120.0), _mm_set1_pd(s / 24.0), _mm_set1_pd(-c / 6.0),
+                 _mm_set1_pd(-s / 2.0),  _mm_set1_pd(c),        _mm_set1_pd(s)}
+    {
+    }
+
+    // The sines of two arguments near `first` (d is exact in double), rounded to float, in the low lanes.
+    PLONVAR_INLINE __m128 operator()(__m128d argument) const
+    {
+        const __m128d d = _mm_sub_pd(argument, first);
+        __m128d p = terms[0];
+        for (int32_t i = 1; i < 6; ++i)
+            p = _mm_add_pd(_mm_mul_pd(p, d), terms[i]);
+        return _mm_cvtpd_ps(p);
+    }
+};
+
 // exp(y) of four values from -80 to 0.5: y = n ln 2 + r with |r| at most ln 2 / 2 (ln 2 in two parts), the
 // Taylor polynomial of degree 7 for exp(r) and 2^n into the exponent. Within 1.1e-7 of the exponential,
 // relative (checked for every float of that range).
@@ -364,6 +454,16 @@ PLONVAR_INLINE __m128 exp4(__m128 y)
     return _mm_mul_ps(p, _mm_castsi128_ps(twoToTheN));
 }
 
+// The standard library's exp of each of four values.
+inline __m128 stdExp4(__m128 y)
+{
+    alignas(16) float v[kQuadFrames];
+    _mm_store_ps(v, y);
+    for (float& x : v)
+        x = std::exp(x);
+    return _mm_load_ps(v);
+}
+
 // exp(y) for four values: exp4 where it holds, the standard library elsewhere.
 PLONVAR_INLINE __m128 expOf4(__m128 y)
 {
@@ -371,11 +471,7 @@ PLONVAR_INLINE __m128 expOf4(__m128 y)
         = _mm_and_ps(_mm_cmpge_ps(y, _mm_set1_ps(-80.0f)), _mm_cmple_ps(y, _mm_set1_ps(0.5f)));
     if (_mm_movemask_ps(inRange) == 0xF)
         return exp4(y);
-    alignas(16) float v[kQuadFrames];
-    _mm_store_ps(v, y);
-    for (float& x : v)
-        x = std::exp(x);
-    return _mm_load_ps(v);
+    return stdExp4(y);
 }
 
 // exp(y) for four values of magnitude below 0.02, from its Taylor series (error below 7e-9).
@@ -392,11 +488,7 @@ PLONVAR_INLINE __m128 expNearZero4(__m128 y)
 {
     if (_mm_movemask_ps(_mm_cmplt_ps(absolute(y), _mm_set1_ps(0.02f))) == 0xF)
         return expSeries4(y);
-    alignas(16) float v[kQuadFrames];
-    _mm_store_ps(v, y);
-    for (float& x : v)
-        x = std::exp(x);
-    return _mm_load_ps(v);
+    return stdExp4(y);
 }
 
 } // namespace plonvar

@@ -10,21 +10,10 @@
 namespace plonvar
 {
 
-// The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
-// The line reads are sensitive to the last bit of a length, so the length must be the reference's own.
-// `sine` lies within 3.2e-7 of the standard library's sinf of the argument (see modulation), and the
-// rounded length grows with the sine, so where the lengths for the sine less and plus that margin round
-// alike, that is the reference's length; elsewhere std::sin decides.
-PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
+// modulatedLength4 where some lanes are not sure: those take std::sin.
+PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m128 argument, int sure,
+                                                  float depth)
 {
-    constexpr float kSineMargin = 3.5e-7f; // 3.2e-7, and the rounding of sine less or plus it
-    const __m128 d = splat(depth);
-    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(sine, splat(kSineMargin)), d));
-    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_add_ps(sine, splat(kSineMargin)), d));
-    const int sure = _mm_movemask_ps(_mm_cmpeq_ps(low, high));
-    if (sure == 0xF)
-        return low;
-
     alignas(16) float lengths[kQuadFrames];
     alignas(16) float bases[kQuadFrames];
     alignas(16) float arguments[kQuadFrames];
@@ -37,6 +26,27 @@ PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument
             lengths[k] = bases[k] + std::sin(arguments[k]) * depth;
     }
     return _mm_load_ps(lengths);
+}
+
+// The lengths of four modulated lines, base + sin(argument) x depth, rounded as the reference rounds them.
+// The line reads are sensitive to the last bit of a length, so the length must be the reference's own.
+// `sine` is the float nearest to a value within 1.3e-13 of the sine (see modulation and SineNear); wherever
+// the sine is 1e-3 or more, far more than its half ulp, so the standard library's sinf, which lies within an
+// ulp of the sine, is one of the floats from the one below `sine` to the one above. The rounded length grows
+// with the sine, so where the lengths for those two round alike, that is the reference's length;
+// elsewhere, and for a smaller sine, std::sin decides.
+PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
+{
+    const __m128 d = splat(depth);
+    const __m128i bits = _mm_castps_si128(sine);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
+    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_add_epi32(bits, one)), d));
+    const __m128 large = _mm_cmpge_ps(absolute(sine), splat(1e-3f));
+    const int sure = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, high), large));
+    if (sure == 0xF)
+        return low;
+    return modulatedLengthsOf(base, low, argument, sure, depth);
 }
 
 struct FarAwayReverbBlock
@@ -96,14 +106,13 @@ struct FarAwayReverbBlock
             && fitsReadBeforePush(smallestOf(lengths[0]));
     }
 
-    // The phases of the modulated lines at every frame, as modulationArgument gives them, and their sines.
-    // Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02 radians at 3.4 kHz (the
-    // lowest rate at which the diffusers let the reverb run over whole sub-blocks), so every frame's sine
-    // follows from the first frame's by the angle sum sin(a + d) = sin a (1 - d^2 / 2) + cos a (d - d^3 / 6):
-    // from sin4's 1.3e-7, the cosine's, the dropped terms and five roundings, within 2.6e-7 of the sine,
-    // and so within 3.2e-7 of a sinf that is within an ulp. A sub-block in which the phase wraps, and a
-    // phase that would move further, take sin4 at every frame.
-    void modulation(FrameSeries* arguments, FrameSeries* sines) const
+    // The phases of the modulated lines at every frame, as modulationArgument gives them, and the floats
+    // nearest to their sines. Within a sub-block a phase moves by at most 15 phase steps times 1.93, 0.02
+    // radians at 3.4 kHz (the lowest rate at which the diffusers let the reverb run over whole sub-blocks),
+    // so every frame's sine follows from the first frame's sine and cosine by the sine's Taylor series
+    // about it, in double. True when those are the standard library's sines themselves: a sub-block in
+    // which the phase wraps, and a phase that would move further, take std::sin at every frame.
+    bool modulation(FrameSeries* arguments, FrameSeries* sines) const
     {
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
@@ -117,31 +126,48 @@ struct FarAwayReverbBlock
         if (wraps || !(k.phaseStep * 29.0f <= 0.021f))
         {
             for (int32_t i = 0; i < kModulatedLineCount; ++i)
-                forEachQuad([&](uint32_t q) { setQuad(sines[i], q, sin4(quad(arguments[i], q))); });
-            return;
+            {
+                for (uint32_t j = 0; j < kControlRateFrames; ++j)
+                    sines[i][j] = std::sin(arguments[i][j]);
+            }
+            return true;
         }
 
-        const __m128 first = _mm_setr_ps(arguments[0][0], arguments[1][0], arguments[2][0], arguments[3][0]);
-        alignas(16) float sinFirst[kModulatedLineCount];
-        alignas(16) float cosFirst[kModulatedLineCount];
-        _mm_store_ps(sinFirst, sin4(first));
-        _mm_store_ps(cosFirst, sin4(_mm_add_ps(first, splat(1.5707964f))));
-        const __m128 one = splat(1.0f);
+        alignas(16) double firsts[kModulatedLineCount];
+        alignas(16) double sinFirsts[kModulatedLineCount];
+        alignas(16) double cosFirsts[kModulatedLineCount];
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+            firsts[i] = static_cast<double>(arguments[i][0]);
+        for (int32_t i = 0; i < kModulatedLineCount; i += 2)
+        {
+            __m128d s;
+            __m128d c;
+            sinCosPrecise2(_mm_load_pd(firsts + i), s, c);
+            _mm_store_pd(sinFirsts + i, s);
+            _mm_store_pd(cosFirsts + i, c);
+        }
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
-            const __m128 a = splat(arguments[i][0]);
-            const __m128 sinA = splat(sinFirst[i]);
-            const __m128 cosA = splat(cosFirst[i]);
+            const SineNear sine(firsts[i], sinFirsts[i], cosFirsts[i]);
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    const __m128 d = _mm_sub_ps(quad(arguments[i], q), a);
-                    const __m128 d2 = _mm_mul_ps(d, d);
-                    const __m128 cosD = _mm_sub_ps(one, _mm_mul_ps(splat(0.5f), d2));
-                    const __m128 sinD = _mm_sub_ps(d, _mm_mul_ps(_mm_mul_ps(d, d2), splat(1.0f / 6.0f)));
-                    setQuad(sines[i], q, _mm_add_ps(_mm_mul_ps(sinA, cosD), _mm_mul_ps(cosA, sinD)));
+                    const __m128 argument = quad(arguments[i], q);
+                    setQuad(sines[i], q,
+                            _mm_movelh_ps(sine(_mm_cvtps_pd(argument)),
+                                          sine(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)))));
                 });
         }
+        return false;
+    }
+
+    // Frames q to q + 3 of a modulated line's length from its length before modulation.
+    __m128 modulatedLength(__m128 base, const FrameSeries& sines, const FrameSeries& arguments, uint32_t q,
+                           bool exact) const
+    {
+        if (exact)
+            return _mm_add_ps(base, _mm_mul_ps(quad(sines, q), splat(k.modDepth)));
+        return modulatedLength4(base, quad(sines, q), quad(arguments, q), k.modDepth);
     }
 
     // With the size at rest the lengths before modulation and their gains come from the cache; a modulated
@@ -155,7 +181,7 @@ struct FarAwayReverbBlock
         const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.02f;
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
-        modulation(arguments, sines);
+        const bool exact = modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
@@ -170,8 +196,7 @@ struct FarAwayReverbBlock
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    const __m128 length
-                        = modulatedLength4(base, quad(sines[i], q), quad(arguments[i], q), k.modDepth);
+                    const __m128 length = modulatedLength(base, sines[i], arguments[i], q, exact);
                     const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
                     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
                     const __m128 factor = seriesHolds ? expSeries4(exponent) : expNearZero4(exponent);
@@ -181,13 +206,16 @@ struct FarAwayReverbBlock
         }
     }
 
-    // While the size glides every length and gain follows it frame by frame, the gains from exp4.
+    // While the size glides every length follows it frame by frame. A line's gain at its first frame comes
+    // from exp4, and at every other frame from that gain times the small exponential of the length's change
+    // since: within a sub-block a length moves by a few samples, so that exponent stays near zero.
     void glidingLines()
     {
         const __m128 samplesPerMs = splat(0.001f * k.rate);
+        const __m128 decayRate = splat(k.decayRate);
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
-        modulation(arguments, sines);
+        const bool exact = modulation(arguments, sines);
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
             forEachQuad(
@@ -196,12 +224,28 @@ struct FarAwayReverbBlock
                     __m128 length
                         = _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q)));
                     if (i < kModulatedLineCount)
-                        length
-                            = modulatedLength4(length, quad(sines[i], q), quad(arguments[i], q), k.modDepth);
+                        length = modulatedLength(length, sines[i], arguments[i], q, exact);
                     setQuad(lengths[i], q, length);
-                    const __m128 exponent
-                        = _mm_mul_ps(_mm_mul_ps(splat(k.decayRate), length), splat(2.3025851f));
-                    setQuad(gains[i], q, expOf4(exponent));
+                });
+        }
+        alignas(16) float firstGains[kReverbLineCount];
+        for (int32_t half = 0; half < kReverbLineCount; half += kQuadFrames)
+        {
+            const __m128 first = _mm_setr_ps(lengths[half][0], lengths[half + 1][0], lengths[half + 2][0],
+                                             lengths[half + 3][0]);
+            _mm_store_ps(firstGains + half,
+                         expOf4(_mm_mul_ps(_mm_mul_ps(decayRate, first), splat(2.3025851f))));
+        }
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        {
+            const __m128 first = splat(lengths[i][0]);
+            const __m128 firstGain = splat(firstGains[i]);
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    const __m128 change = _mm_sub_ps(quad(lengths[i], q), first); // exact: the two lie close
+                    const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, change), splat(2.3025851f));
+                    setQuad(gains[i], q, _mm_mul_ps(firstGain, expNearZero4(exponent)));
                 });
         }
     }
@@ -334,16 +378,23 @@ struct FarAwayReverbBlock
         StereoBlock wet;
         feedBackAndMix(s, d, wet);
 
-        // The reverb level, and a constant-power pan over half the width.
+        // The reverb level, and a constant-power pan over half the width (the same at every frame while the
+        // pan rests).
         const __m128 half = splat(0.5f);
         const __m128 one = splat(1.0f);
+        const bool panAtRest = pan[0] == pan[kControlRateFrames - 1] && smallestOf(pan) == largestOf(pan);
+        float restingL = 0.0f;
+        float restingR = 0.0f;
+        reverbPanFactors(pan[0], restingL, restingR);
         forEachQuad(
             [&](uint32_t q)
             {
                 const __m128 gain = _mm_mul_ps(splat(0.70710677f), quad(level, q));
                 const __m128 p = _mm_mul_ps(quad(pan, q), half);
-                const __m128 panL = _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
-                const __m128 panR = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
+                const __m128 panL
+                    = panAtRest ? splat(restingL) : _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
+                const __m128 panR
+                    = panAtRest ? splat(restingR) : _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
                 setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(_mm_mul_ps(quad(wet.l, q), gain), panL)));
                 setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
             });

@@ -217,7 +217,7 @@ inline void applyLevel(const FrameSeries& level, StereoBlock& x)
 
 // The pan law of every frame: the far side keeps c n of itself, the near side takes its own signal plus s
 // times the far side's, times n. At rest it is the reference law; while the pan glides its sine and
-// cosine come from sin4.
+// cosine come from their series on the quarter turn.
 struct PanGains
 {
     FrameSeries farGain; // c n
@@ -236,12 +236,24 @@ inline void panGains(const CardGlides& g, PanGains& gains)
         return;
     }
     const __m128 one = splat(1.0f);
+    // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
+    const bool quarter = largestOf(g.a) <= 1.0f;
     forEachQuad(
         [&](uint32_t q)
         {
             const __m128 angle = _mm_mul_ps(quad(g.a, q), splat(1.5707963f));
-            const __m128 s = sin4(angle);
-            const __m128 c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
+            __m128 s;
+            __m128 c;
+            if (quarter)
+            {
+                s = sinQuarter4(angle);
+                c = cosQuarter4(angle);
+            }
+            else
+            {
+                s = sin4(angle);
+                c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
+            }
             const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
             setQuad(gains.farGain, q, _mm_mul_ps(c, n));
             setQuad(gains.crossGain, q, s);
@@ -265,6 +277,34 @@ inline void applyPan(FarSide side, const PanGains& gains, StereoBlock& x)
         });
 }
 
+// The head shadow's one-pole low-pass s += (x - s) coef, which is s = (1 - coef) s + coef x, over the
+// sub-block four frames at a time: within a quad, frame k's state is the sum of coef x_i (1 - coef)^(k - i)
+// over its frames i up to k, plus (1 - coef)^(k + 1) times the state before the quad, formed in two steps
+// of shifted sums, so that from quad to quad the recursion takes one product and one sum. The far side
+// then moves toward its state by a / 2. Returns the last state.
+inline float headShadow(FrameSeries& far, const FrameSeries& a, float coef, float state)
+{
+    const float keep = 1.0f - coef;
+    const __m128 gain = splat(coef);
+    const __m128 keep1 = splat(keep);
+    const __m128 keep2 = splat(keep * keep);
+    const __m128 powers = _mm_setr_ps(keep, keep * keep, keep * keep * keep, keep * keep * keep * keep);
+    const __m128 half = splat(0.5f);
+    __m128 s = splat(state);
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 x = quad(far, q);
+            __m128 y = _mm_mul_ps(gain, x);
+            y = _mm_add_ps(y, _mm_mul_ps(keep1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y), 4))));
+            y = _mm_add_ps(y, _mm_mul_ps(keep2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y), 8))));
+            s = _mm_add_ps(y, _mm_mul_ps(powers, s));
+            setQuad(far, q, _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(s, x), quad(a, q)), half)));
+            s = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+        });
+    return _mm_cvtss_f32(s);
+}
+
 // The far side delayed by up to 0.6 ms and shadowed; the near side's shadow state follows its signal.
 inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g, float coef, StereoBlock& x)
 {
@@ -285,12 +325,7 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
     forEachQuad([&](uint32_t q) { setQuad(reach, q, _mm_add_ps(quad(g.itdSamples, q), splat(1.0f))); });
     readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), reach, far);
 
-    float shadow = leftFar ? card.shadowL : card.shadowR;
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
-    {
-        shadow += (far[j] - shadow) * coef;
-        far[j] = far[j] + (shadow - far[j]) * g.a[j] * 0.5f;
-    }
+    const float shadow = headShadow(far, g.a, coef, leftFar ? card.shadowL : card.shadowR);
     card.shadowL = leftFar ? shadow : x.l[kLast];
     card.shadowR = leftFar ? x.r[kLast] : shadow;
 }
@@ -324,6 +359,22 @@ inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb
     while (quiet & (1 << (kControlRateFrames - 1 - run)))
         ++run;
     card.silentFrames = run;
+}
+
+// The level and a pan resting at the centre, whose law is c n = 1, s = 0 and n = 1: the left side keeps
+// itself, the right side takes itself plus 0 times the left (which keeps a left side that is not a number
+// from passing unnoticed), each times 1, which changes nothing.
+inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
+{
+    const __m128 zero = _mm_setzero_ps();
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 l = _mm_mul_ps(quad(x.l, q), quad(level, q));
+            const __m128 r = _mm_mul_ps(quad(x.r, q), quad(level, q));
+            setQuad(x.l, q, l);
+            setQuad(x.r, q, _mm_add_ps(r, _mm_mul_ps(zero, l)));
+        });
 }
 
 // One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
@@ -368,10 +419,17 @@ public:
 
     void finish(SubBlock& sb)
     {
-        applyLevel(fGlides.l, fX);
-        PanGains gains;
-        panGains(fGlides, gains);
-        applyPan(fSide, gains, fX);
+        if (fGlides.panAtRest && fGlides.a[0] == 0.0f)
+        {
+            levelAtCentre(fGlides.l, fX);
+        }
+        else
+        {
+            applyLevel(fGlides.l, fX);
+            PanGains gains;
+            panGains(fGlides, gains);
+            applyPan(fSide, gains, fX);
+        }
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
         fEffect.afterShadow(fX, fGlides.p);
         addToWetSums(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);

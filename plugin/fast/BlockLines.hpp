@@ -65,12 +65,16 @@ inline void tapBlock(const float* data, uint32_t mask, uint32_t w, uint32_t n, F
 }
 
 // Where the fractional reads of a sub-block fall: frame j reads d[j] back from write position w + j, as
-// readRingFractional does. When every reach lies between 1 and the length less 3 with one whole part, and
-// the seventeen samples it takes lie in one piece of the ring, four frames are read at a time.
+// readRingFractional does. When every reach lies between 1 and the length less 3, their whole parts lie
+// within kMaxSpread of each other and the samples they take lie in one piece of the ring, four frames are
+// read at a time from a few neighbouring runs of the ring.
+constexpr uint32_t kMaxSpread = 3;
+
 struct BlockRead
 {
-    uint32_t wholePart = 1;
-    uint32_t older = 0; // ring index of frame 0's older sample; the newer one follows it
+    uint32_t wholePart = 1; // of the shortest reach
+    uint32_t spread = 0; // the largest whole part less the smallest
+    uint32_t oldest = 0; // ring index of the oldest sample frame 0 may take
     bool whole = false;
 };
 
@@ -78,12 +82,14 @@ struct BlockRead
 inline BlockRead planReadBetween(uint32_t mask, uint32_t w, float shortest, float longest)
 {
     BlockRead plan;
-    if (!(shortest > 1.0f) || !(longest <= static_cast<float>(mask - 2))
-        || static_cast<uint32_t>(shortest) != static_cast<uint32_t>(longest))
+    if (!(shortest > 1.0f) || !(longest <= static_cast<float>(mask - 2)))
         return plan;
     plan.wholePart = static_cast<uint32_t>(shortest);
-    plan.older = (w - plan.wholePart - 1) & mask;
-    plan.whole = inOnePiece(plan.older, kControlRateFrames + 1, mask);
+    plan.spread = static_cast<uint32_t>(longest) - plan.wholePart;
+    if (plan.spread > kMaxSpread)
+        return plan;
+    plan.oldest = (w - plan.wholePart - plan.spread - 1) & mask;
+    plan.whole = inOnePiece(plan.oldest, kControlRateFrames + plan.spread + 1, mask);
     return plan;
 }
 
@@ -133,12 +139,58 @@ PLONVAR_INLINE __m128 readRingFractional4(const float* data, uint32_t mask, uint
     return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
 }
 
+// Frame j's whole part is that of the shortest reach plus k (0 to the spread); it takes the samples at
+// offsets spread - k + j and spread + 1 - k + j from the oldest one.
+template<uint32_t kSpread>
+PLONVAR_INLINE void readSpread(const BlockRead& plan, const float* data, const FrameSeries& d,
+                               FrameSeries& out)
+{
+    const float* oldest = data + plan.oldest;
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            __m128 runs[kSpread + 2];
+            for (uint32_t m = 0; m < kSpread + 2; ++m)
+                runs[m] = _mm_loadu_ps(oldest + m + q);
+            __m128 a = runs[kSpread + 1];
+            __m128 b = runs[kSpread];
+            const __m128 reach = quad(d, q);
+            const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(reach));
+            for (uint32_t k = 1; k <= kSpread; ++k)
+            {
+                const __m128 further = _mm_cmpge_ps(whole, splat(static_cast<float>(plan.wholePart + k)));
+                a = _mm_or_ps(_mm_and_ps(further, runs[kSpread + 1 - k]), _mm_andnot_ps(further, a));
+                b = _mm_or_ps(_mm_and_ps(further, runs[kSpread - k]), _mm_andnot_ps(further, b));
+            }
+            const __m128 f = _mm_sub_ps(reach, whole);
+            setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
+        });
+}
+
+// Kept out of line: the reads of a steady reach, the common case, stay small where they are inlined.
+PLONVAR_NOINLINE inline void readSpreadOf(const BlockRead& plan, const float* data, const FrameSeries& d,
+                                          FrameSeries& out)
+{
+    switch (plan.spread)
+    {
+    case 1:
+        readSpread<1>(plan, data, d, out);
+        return;
+    case 2:
+        readSpread<2>(plan, data, d, out);
+        return;
+    default:
+        readSpread<3>(plan, data, d, out);
+        return;
+    }
+}
+
 inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask, uint32_t w,
                         const FrameSeries& d, FrameSeries& out)
 {
-    if (plan.whole)
+    if (plan.whole && plan.spread == 0)
     {
-        const float* older = data + plan.older;
+        const float* older = data + plan.oldest;
         const __m128 wholePart = splat(static_cast<float>(plan.wholePart));
         forEachQuad(
             [&](uint32_t q)
@@ -148,6 +200,11 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
                 const __m128 f = _mm_sub_ps(quad(d, q), wholePart);
                 setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
             });
+        return;
+    }
+    if (plan.whole)
+    {
+        readSpreadOf(plan, data, d, out);
         return;
     }
     forEachQuad([&](uint32_t q) { setQuad(out, q, readRingFractional4(data, mask, w + q, quad(d, q))); });
@@ -173,14 +230,33 @@ inline void readAfterPush(const DelayLine& line, const BlockRead& plan, const Fr
 }
 
 // AllpassLine::process for every frame of the sub-block, in place; the delay reaches at least 16 frames
-// back.
+// back, so that every read sees only what was written before the sub-block. Where the reads and the
+// writes each lie in one piece of the ring, four frames at a time straight from and into it.
 inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
 {
     const uint32_t w = line.writeIndex;
-    FrameSeries d;
-    tapBlock(line.buffer.data(), line.mask, w, static_cast<uint32_t>(line.delay), d);
-    FrameSeries v;
+    const uint32_t mask = line.mask;
+    const uint32_t from = (w - static_cast<uint32_t>(line.delay)) & mask;
+    const uint32_t at = w & mask;
+    float* data = line.buffer.data();
     const __m128 gain = splat(g);
+    if (inOnePiece(from, kControlRateFrames, mask) && inOnePiece(at, kControlRateFrames, mask))
+    {
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 d = _mm_loadu_ps(data + from + q);
+                const __m128 pushed = _mm_add_ps(quad(x, q), _mm_mul_ps(gain, d));
+                _mm_storeu_ps(data + at + q, pushed);
+                setQuad(x, q, _mm_sub_ps(d, _mm_mul_ps(gain, pushed)));
+            });
+        line.writeIndex += kControlRateFrames;
+        return;
+    }
+
+    FrameSeries d;
+    tapBlock(data, mask, w, static_cast<uint32_t>(line.delay), d);
+    FrameSeries v;
     forEachQuad(
         [&](uint32_t q)
         {
@@ -188,7 +264,7 @@ inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
             setQuad(v, q, pushed);
             setQuad(x, q, _mm_sub_ps(quad(d, q), _mm_mul_ps(gain, pushed)));
         });
-    storeBlock(line.buffer.data(), line.mask, w, v);
+    storeBlock(data, mask, w, v);
     line.writeIndex += kControlRateFrames;
 }
 

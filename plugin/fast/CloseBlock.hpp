@@ -8,17 +8,19 @@
 namespace plonvar
 {
 
-// The punch gain for four frames whose fast envelope leads the slow one: 24 log10(q) dB times the punch
-// is q^(1.2 punch), found as exp(1.2 punch ln q) with ln q = 2 z (1 + z^2 / 3 + ...) from its atanh series
-// and the exponential from its Taylor series (both to better than 1e-6), up to the 9 dB limit at
+// The punch gain for four frames whose fast envelope leads the slow one: 24 log10(q) dB times the punch,
+// with q = (fast + 1e-7) / (slow + 1e-7), is q^(1.2 punch), found as exp(1.2 punch ln q) with
+// ln q = 2 z (1 + z^2 / 3 + ...) from its atanh series, z = (q - 1) / (q + 1) = (fast - slow) /
+// (fast + slow + 2e-7), and the exponential from exp4 (both to better than 1e-6), up to the 9 dB limit at
 // q = 10^0.375. `scale` is 2.4 punch, `fullGain` the gain of 9 dB at this punch. Frames whose fast envelope
 // does not lead get exactly 1.
-PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128 fullGain)
+// A punch beyond its range (more than 50, 5000 %) takes the exponential from expOf4, whose range exp4's
+// reduction would leave.
+PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128 fullGain, bool inRange)
 {
     const __m128 one = splat(1.0f);
     const __m128 tiny = splat(1e-7f);
-    const __m128 q = _mm_div_ps(_mm_add_ps(fast, tiny), _mm_add_ps(slow, tiny));
-    const __m128 z = _mm_div_ps(_mm_sub_ps(q, one), _mm_add_ps(q, one));
+    const __m128 z = _mm_div_ps(_mm_sub_ps(fast, slow), _mm_add_ps(_mm_add_ps(fast, slow), splat(2e-7f)));
     const __m128 z2 = _mm_mul_ps(z, z);
     __m128 series = _mm_set1_ps(1.0f / 13.0f);
     series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 11.0f));
@@ -28,20 +30,11 @@ PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128
     series = _mm_add_ps(_mm_mul_ps(series, z2), _mm_set1_ps(1.0f / 3.0f));
     series = _mm_add_ps(_mm_mul_ps(series, z2), one);
     const __m128 y = _mm_mul_ps(_mm_mul_ps(scale, z), series);
+    const __m128 e = inRange ? exp4(y) : expOf4(y);
 
-    __m128 e = _mm_set1_ps(1.0f / 3628800.0f);
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 362880.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 40320.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 5040.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 720.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 120.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 24.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(1.0f / 6.0f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), _mm_set1_ps(0.5f));
-    e = _mm_add_ps(_mm_mul_ps(e, y), one);
-    e = _mm_add_ps(_mm_mul_ps(e, y), one);
-
-    const __m128 full = _mm_cmpnlt_ps(q, splat(2.3713737f));
+    // q at least 10^0.375, without the division: fast + 1e-7 >= 2.3713737 (slow + 1e-7).
+    const __m128 full
+        = _mm_cmpge_ps(_mm_add_ps(fast, tiny), _mm_mul_ps(splat(2.3713737f), _mm_add_ps(slow, tiny)));
     const __m128 gain = _mm_or_ps(_mm_and_ps(full, fullGain), _mm_andnot_ps(full, e));
     const __m128 leads = _mm_cmpgt_ps(fast, slow);
     return _mm_or_ps(_mm_and_ps(leads, gain), _mm_andnot_ps(leads, one));
@@ -70,10 +63,13 @@ struct CloseStageBlock
         __m128 envelope = pairOf(engine.punchFast, engine.punchSlow);
         const __m128 attack = pairOf(engine.punchFastAttack, engine.punchSlowAttack);
         const __m128 release = splat(engine.punchRelease);
+        FrameSeries levels;
+        forEachQuad([&](uint32_t q)
+                    { setQuad(levels, q, maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)))); });
         __m128 pairs[kControlRateFrames];
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {
-            const __m128 level = splat(std::max(std::fabs(x.l[j]), std::fabs(x.r[j])));
+            const __m128 level = _mm_load1_ps(levels.v + j);
             const __m128 rising = _mm_cmpgt_ps(level, envelope);
             const __m128 up = _mm_add_ps(envelope, _mm_mul_ps(_mm_sub_ps(level, envelope), attack));
             const __m128 down = _mm_add_ps(level, _mm_mul_ps(_mm_sub_ps(envelope, level), release));
@@ -94,10 +90,12 @@ struct CloseStageBlock
             return;
         const __m128 scale = splat(1.2f * k.punch * 2.0f);
         const __m128 fullGain = splat(k.fullPunchGain);
+        const bool inRange = k.punch <= 50.0f;
         forEachQuad(
             [&](uint32_t q)
             {
-                const __m128 gain = punchGains4(quad(envelope.l, q), quad(envelope.r, q), scale, fullGain);
+                const __m128 gain
+                    = punchGains4(quad(envelope.l, q), quad(envelope.r, q), scale, fullGain, inRange);
                 setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), gain));
                 setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), gain));
             });

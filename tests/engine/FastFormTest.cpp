@@ -1,0 +1,122 @@
+// Pieces of the fast form that must give the reference form's values to the last bit, checked on their
+// own: the block reads of a delay ring, and the lengths of the modulated reverb lines, to which the line
+// reads are so sensitive that an ulp of difference would show in the output.
+
+#include "FrameContext.hpp"
+#include "fast/StereoChain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace plonvar;
+
+#ifdef PLONVAR_STEREO_CHAIN
+
+namespace
+{
+
+struct BlockReadCase
+{
+    uint32_t firstWrite; // the ring's write counter at the sub-block's first frame
+    float reach; // frame 0's reach
+    float stepPerFrame; // how far the reach moves from frame to frame
+};
+
+// Every frame of a sub-block read as the frame loop reads it, one frame at a time.
+FrameSeries framewiseReads(const std::vector<float>& ring, uint32_t mask, uint32_t w, const FrameSeries& d)
+{
+    FrameSeries out;
+    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+        out[j] = readRingFractional(ring.data(), mask, w + j, d[j]);
+    return out;
+}
+
+} // namespace
+
+// Steady reaches, reaches whose whole parts spread by 1 to 3 and by more within the sub-block, reaches
+// shrinking, and sub-blocks whose samples wrap around the end of the ring.
+TEST(FastFormBlockReads, EqualTheFramewiseReadsToTheBit)
+{
+    constexpr uint32_t kLength = 256;
+    constexpr uint32_t kMask = kLength - 1;
+    std::vector<float> ring(kLength);
+    for (uint32_t i = 0; i < kLength; ++i)
+        ring[i] = std::sin(0.37f * static_cast<float>(i)) + 0.001f * static_cast<float>(i);
+
+    const BlockReadCase cases[] = {
+        {100, 40.25f, 0.0f}, // one reach throughout
+        {100, 40.75f, 0.03f}, // whole parts spread by 1
+        {100, 40.5f, 0.12f}, // by 2
+        {100, 40.1f, 0.19f}, // by 3
+        {100, 40.1f, 0.5f}, // by 7: four frames at a time from single samples
+        {100, 47.9f, -0.2f}, // shrinking
+        {30, 40.6f, 0.1f}, // the oldest samples lie before the ring's start
+        {kLength - 5, 3.5f, 0.1f}, // the newest samples lie past its end
+        {7, 250.0f, 0.4f}, // reaching beyond the length less 3 in the last frames
+        {100, 0.5f, 0.1f}, // reaching less than 1 in the first frames
+    };
+    for (const BlockReadCase& c : cases)
+    {
+        FrameSeries d;
+        for (uint32_t j = 0; j < kControlRateFrames; ++j)
+            d[j] = c.reach + c.stepPerFrame * static_cast<float>(j);
+        const FrameSeries expected = framewiseReads(ring, kMask, c.firstWrite, d);
+        FrameSeries got;
+        readPlanned(planRead(kMask, c.firstWrite, d, c.stepPerFrame == 0.0f), ring.data(), kMask,
+                    c.firstWrite, d, got);
+        for (uint32_t j = 0; j < kControlRateFrames; ++j)
+            EXPECT_EQ(got[j], expected[j])
+                << "write " << c.firstWrite << ", reach " << d[j] << ", frame " << j;
+    }
+}
+
+// Over a minute of frames, through many wraps of the modulation phase, with the size resting and gliding,
+// at three rates: every modulated length the fast form works out is the one the reference form computes
+// with std::sin.
+TEST(FastFormModulation, LengthsOfTheModulatedLinesAreTheReferencesToTheBit)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        for (const bool gliding : {false, true})
+        {
+            auto engine = std::make_unique<SpatialEngine>();
+            engine->params[kParamMode] = static_cast<float>(Mode::All);
+            prepareEngine(*engine, rate);
+            CallContext ctx;
+            ctx.farAway = farAwayConstants(*engine);
+            const FarAwayConstants& k = ctx.farAway;
+
+            const uint32_t subBlocks = static_cast<uint32_t>(60.0 * rate) / kControlRateFrames;
+            uint32_t differing = 0;
+            for (uint32_t b = 0; b < subBlocks; ++b)
+            {
+                if (gliding && b % 64 == 0)
+                    engine->sizeScaleTarget = (b / 64) % 2 == 0 ? 1.9f : 0.5f;
+                float phase = engine->lfoPhase;
+                Smoother size = engine->sizeScale;
+
+                FarAwayReverbBlock block(*engine, ctx);
+                block.prepare();
+                for (uint32_t j = 0; j < kControlRateFrames; ++j)
+                {
+                    const float sz = size.step(engine->sizeScaleTarget);
+                    advanceModulation(phase, k);
+                    for (int32_t i = 0; i < kModulatedLineCount; ++i)
+                    {
+                        const float reference = reverbLineLength(i, k.rate, sz)
+                            + std::sin(modulationArgument(i, phase)) * k.modDepth;
+                        if (!(block.lengths[i][j] == reference))
+                            ++differing;
+                    }
+                }
+                block.save(*engine);
+            }
+            EXPECT_EQ(differing, 0u) << "at " << rate << " Hz" << (gliding ? ", size gliding" : "");
+        }
+    }
+}
+
+#endif

@@ -5,6 +5,7 @@
 
 #include "DistanceGeometry.hpp"
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "ModulePaths.hpp"
 #include "PanelLayout.hpp"
 #include "ParameterTable.hpp"
@@ -208,7 +209,7 @@ struct Scale
     int height;
 };
 
-class DrawingWindow : public ::testing::TestWithParam<Scale>
+class DrawingWindow : public EditorWindowSuite<::testing::TestWithParam<Scale>>
 {
 protected:
     static void SetUpTestSuite()
@@ -220,22 +221,13 @@ protected:
         std::string path;
         saveUserPreset(kUserPresetName, test::ParameterValues().set(kParamMix, kUserPresetMix).v, path);
 
-        sServer = std::make_unique<XvfbServer>(1600, 1300);
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
+        startSuite(1600, 1300, hosts::clapModulePath());
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kWindowClass);
 
         const Scale& scale = GetParam();
         ASSERT_TRUE(fEditor->open(scale.factor)) << fEditor->error();
@@ -248,8 +240,6 @@ protected:
             5000);
         ASSERT_TRUE(sized);
     }
-
-    void TearDown() override { fEditor.reset(); }
 
     // Sets control parameters from the host and keeps the test's copy of the values alike.
     void set(uint32_t index, float value)
@@ -414,14 +404,8 @@ protected:
     // The main panel beside the macro knob, where nothing else is drawn.
     Colour mainPanelAt(const Frame& f, double y) const { return panelAt(f.rowCentre(y), 68, 190); }
 
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
     test::ParameterValues fValues;
 };
-
-std::unique_ptr<XvfbServer> DrawingWindow::sServer;
-std::unique_ptr<hosts::ClapModule> DrawingWindow::sModule;
 
 TEST_P(DrawingWindow, Defaults)
 {

@@ -3,6 +3,7 @@
 
 #include "DistanceGeometry.hpp"
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "ModulePaths.hpp"
 #include "ParameterTable.hpp"
 #include "ParameterValues.hpp"
@@ -86,7 +87,7 @@ std::string screenshotPath(const std::string& name)
     return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 
-class PointerWindow : public ::testing::Test
+class PointerWindow : public EditorWindowSuite<>
 {
 protected:
     static void SetUpTestSuite()
@@ -99,22 +100,13 @@ protected:
         setenv("XCURSOR_THEME", "Adwaita", 1);
         setenv("XCURSOR_SIZE", "24", 1);
 
-        sServer = std::make_unique<XvfbServer>(1600, 1300); // room for the largest window
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
+        startSuite(1600, 1300, hosts::clapModulePath()); // room for the largest window
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kWindowClass);
         ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
         WindowGeometry g;
         ASSERT_TRUE(fEditor->geometry(g));
@@ -122,8 +114,6 @@ protected:
         fEditor->pump(300);
         fEditor->clearEvents();
     }
-
-    void TearDown() override { fEditor.reset(); }
 
     // Pumps until `count` events about `paramId` have come back or two seconds passed, then a little
     // more so that anything further arrives too.
@@ -133,14 +123,7 @@ protected:
         fEditor->pump(200);
         return eventsFor(fEditor->events(), paramId);
     }
-
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
 };
-
-std::unique_ptr<XvfbServer> PointerWindow::sServer;
-std::unique_ptr<hosts::ClapModule> PointerWindow::sModule;
 
 TEST_F(PointerWindow, DraggingAKnobUpIsOneGestureOnItsParameter)
 {

@@ -162,12 +162,6 @@ Colour backgroundAt(double y)
     return over(Colour {18, 19, 20}, Colour {13, 14, 15}, y / 800.0);
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    std::filesystem::create_directories(PLONVAR_UI_SCREENSHOT_DIR);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
 // The distance view's bands as the frame layers them at a point inside the view: each band's radial
 // gradient covers everything inside its outer edge, outermost first.
 Colour bandsAt(double x, double y, const bool audible[3])
@@ -253,7 +247,8 @@ protected:
         fEditor->pump(400);
         Image image;
         const Scale& scale = GetParam();
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name + "-" + std::to_string(scale.width)), image));
+        EXPECT_TRUE(fEditor->capture(
+            screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name + "-" + std::to_string(scale.width)), image));
         EXPECT_EQ(image.width(), scale.width);
         return Frame(std::move(image), scale.factor);
     }

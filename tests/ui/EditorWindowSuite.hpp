@@ -19,17 +19,57 @@
 //     };
 //
 // `Base` is ::testing::Test, or ::testing::TestWithParam<T> for a suite over a table of cases.
+// Beside it: the checks on the parameter events an editor sends, and where the tests' screenshots go.
 #pragma once
 
 #include "EditorSession.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plonvar::uitest
 {
+
+// The events about one parameter, in order.
+inline std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
+{
+    std::vector<RecordedEvent> result;
+    for (const RecordedEvent& e : events)
+    {
+        if (e.paramId == paramId)
+            result.push_back(e);
+    }
+    return result;
+}
+
+// One gesture: a begin, `values` or more values, an end.
+inline ::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events, size_t values = 1)
+{
+    if (events.size() < values + 2)
+        return ::testing::AssertionFailure() << events.size() << " events";
+    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
+        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
+    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
+        return ::testing::AssertionFailure() << "does not end with a gesture end";
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
+            return ::testing::AssertionFailure() << "event " << i << " is not a value";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The PNG file for the screenshot `name` in `folder`; the folder and its parents are made when missing.
+inline std::string screenshotPath(const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
 
 template<class Base = ::testing::Test> class EditorWindowSuite : public Base
 {

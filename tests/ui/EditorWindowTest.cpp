@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -62,12 +60,6 @@ Rgb atDesign(const Image& image, double s, double x, double y)
     return image.pixel(static_cast<int>(std::floor(x * s)), static_cast<int>(std::floor(y * s)));
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
 class EditorWindow : public EditorWindowSuite<>
 {
 protected:
@@ -106,7 +98,7 @@ protected:
     Image capture(const std::string& name)
     {
         Image image;
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name), image));
+        EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name), image));
         return image;
     }
 

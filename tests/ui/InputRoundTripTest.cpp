@@ -24,35 +24,6 @@ const char* const kProbeClass = "plonvar-tests-Input Probe";
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 
-// The events about one parameter, in order.
-std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
-{
-    std::vector<RecordedEvent> result;
-    for (const RecordedEvent& e : events)
-    {
-        if (e.paramId == paramId)
-            result.push_back(e);
-    }
-    return result;
-}
-
-// One gesture: a begin, at least one value, an end.
-::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events)
-{
-    if (events.size() < 3)
-        return ::testing::AssertionFailure() << events.size() << " events";
-    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
-        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
-    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
-        return ::testing::AssertionFailure() << "does not end with a gesture end";
-    for (size_t i = 1; i + 1 < events.size(); ++i)
-    {
-        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
-            return ::testing::AssertionFailure() << "event " << i << " is not a value";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class InputRoundTrip : public EditorWindowSuite<>
 {
 protected:

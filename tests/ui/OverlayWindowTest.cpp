@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -95,12 +93,6 @@ int entryY(int index)
     return 56 + (index < 10 ? 24 + 26 * index : 314 + 26 * (index - 10)) + 13;
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -162,7 +154,7 @@ protected:
     {
         fEditor->pump(100);
         Image image;
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name), image));
+        EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name), image));
         return image;
     }
 

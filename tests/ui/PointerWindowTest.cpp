@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -37,34 +35,6 @@ constexpr double kSizeY = 31.0;
 constexpr int kPowerX = 918;
 constexpr int kPowerY = 31;
 
-std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
-{
-    std::vector<RecordedEvent> result;
-    for (const RecordedEvent& e : events)
-    {
-        if (e.paramId == paramId)
-            result.push_back(e);
-    }
-    return result;
-}
-
-// One gesture: a begin, `values` or more values, an end.
-::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events, size_t values = 1)
-{
-    if (events.size() < values + 2)
-        return ::testing::AssertionFailure() << events.size() << " events";
-    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
-        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
-    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
-        return ::testing::AssertionFailure() << "does not end with a gesture end";
-    for (size_t i = 1; i + 1 < events.size(); ++i)
-    {
-        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
-            return ::testing::AssertionFailure() << "event " << i << " is not a value";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 bool xdotool(const std::vector<std::string>& args)
 {
     std::vector<std::string> command = {"xdotool"};
@@ -79,12 +49,6 @@ bool doubleClickAt(WindowId window, int x, int y, int gapMs)
                     std::to_string(y), "click", "--repeat", "2", "--delay", std::to_string(gapMs), "1"},
                    10)
         == 0;
-}
-
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 
 class PointerWindow : public EditorWindowSuite<>
@@ -138,7 +102,7 @@ TEST_F(PointerWindow, DraggingAKnobUpIsOneGestureOnItsParameter)
     EXPECT_EQ(events.size(), fEditor->events().size()) << "nothing else was edited";
 
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-output-dragged"), image));
+    EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-output-dragged"), image));
 }
 
 TEST_F(PointerWindow, ADoubleClickResetsAKnobAndASlowOneDoesNot)
@@ -211,7 +175,8 @@ TEST_F(PointerWindow, DraggingASourceMovesItsPanAndDistanceWithThePointer)
     EXPECT_GT(pan[pan.size() - 2].value, 0.0);
 
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-far-source-dragged"), image));
+    EXPECT_TRUE(
+        fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-far-source-dragged"), image));
 }
 
 } // namespace
@@ -254,7 +219,7 @@ TEST_F(PointerWindow, ThePowerButtonSendsTheHostBypass)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].value, 1.0);
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-power-bypassed"), image));
+    EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-power-bypassed"), image));
 
     // Far from the first press: a second press, not a double-click, which turns it off again.
     fEditor->pump(500);

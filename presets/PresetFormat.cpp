@@ -83,25 +83,6 @@ bool parseInteger(const char* begin, const char* end, int64_t& result)
     return true;
 }
 
-bool isDroppedAscii(unsigned char c)
-{
-    switch (c)
-    {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-        return true;
-    default:
-        return c < 0x20 || c == 0x7F;
-    }
-}
-
 bool isContinuationByte(char c)
 {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -121,6 +102,25 @@ size_t sequenceLength(unsigned char lead)
 }
 
 } // namespace
+
+bool isForbiddenNameByte(unsigned char c) noexcept
+{
+    switch (c)
+    {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+        return true;
+    default:
+        return c < 0x20 || c == 0x7F;
+    }
+}
 
 std::string serializePreset(const std::string& name, const float* values)
 {
@@ -208,7 +208,7 @@ std::string sanitizePresetName(const std::string& name)
     while (i < name.size() && copied < kMaxNameCharacters)
     {
         const unsigned char lead = static_cast<unsigned char>(name[i]);
-        if (lead < 0x80 && isDroppedAscii(lead))
+        if (lead < 0x80 && isForbiddenNameByte(lead))
         {
             ++i;
             continue;

@@ -15,6 +15,10 @@ std::string serializePreset(const std::string& name, const float* values);
 // the defaults and the name from the empty text. Returns true when at least one parameter line was taken.
 bool parsePresetText(const std::string& text, std::string& name, float* values);
 
+// A byte that a name never holds: a control character, DEL or one of \ / : * ? " < > |. Bytes from 0x80
+// up are parts of UTF-8 characters and are never forbidden.
+bool isForbiddenNameByte(unsigned char c) noexcept;
+
 // At most 40 characters; no control characters, no DEL, none of \ / : * ? " < > |; no trailing space
 // or full stop, no leading space. May be empty.
 std::string sanitizePresetName(const std::string& name);

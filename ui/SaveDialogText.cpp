@@ -1,5 +1,7 @@
 #include "SaveDialogText.hpp"
 
+#include "PresetFormat.hpp"
+
 #include <cmath>
 
 namespace plonvar
@@ -153,24 +155,7 @@ bool isRejectedTypedText(const std::string& text) noexcept
     const unsigned char first = static_cast<unsigned char>(text[0]);
     if (first <= 0x1Fu || first == 0x7Fu)
         return true;
-    if (text.size() != 1)
-        return false;
-
-    switch (text[0])
-    {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-        return true;
-    default:
-        return false;
-    }
+    return text.size() == 1 && isForbiddenNameByte(first);
 }
 
 StatusLine saveStatusLine(const std::string& errorText, const std::string& clean, bool exists) noexcept

@@ -5,6 +5,7 @@
 
 #include "DistanceGeometry.hpp"
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "ModulePaths.hpp"
 #include "PanelLayout.hpp"
 #include "ParameterTable.hpp"
@@ -161,12 +162,6 @@ Colour backgroundAt(double y)
     return over(Colour {18, 19, 20}, Colour {13, 14, 15}, y / 800.0);
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    std::filesystem::create_directories(PLONVAR_UI_SCREENSHOT_DIR);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
 // The distance view's bands as the frame layers them at a point inside the view: each band's radial
 // gradient covers everything inside its outer edge, outermost first.
 Colour bandsAt(double x, double y, const bool audible[3])
@@ -208,7 +203,7 @@ struct Scale
     int height;
 };
 
-class DrawingWindow : public ::testing::TestWithParam<Scale>
+class DrawingWindow : public EditorWindowSuite<::testing::TestWithParam<Scale>>
 {
 protected:
     static void SetUpTestSuite()
@@ -220,22 +215,13 @@ protected:
         std::string path;
         saveUserPreset(kUserPresetName, test::ParameterValues().set(kParamMix, kUserPresetMix).v, path);
 
-        sServer = std::make_unique<XvfbServer>(1600, 1300);
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
+        startSuite(1600, 1300, hosts::clapModulePath());
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kWindowClass);
 
         const Scale& scale = GetParam();
         ASSERT_TRUE(fEditor->open(scale.factor)) << fEditor->error();
@@ -249,8 +235,6 @@ protected:
         ASSERT_TRUE(sized);
     }
 
-    void TearDown() override { fEditor.reset(); }
-
     // Sets control parameters from the host and keeps the test's copy of the values alike.
     void set(uint32_t index, float value)
     {
@@ -263,7 +247,8 @@ protected:
         fEditor->pump(400);
         Image image;
         const Scale& scale = GetParam();
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name + "-" + std::to_string(scale.width)), image));
+        EXPECT_TRUE(fEditor->capture(
+            screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name + "-" + std::to_string(scale.width)), image));
         EXPECT_EQ(image.width(), scale.width);
         return Frame(std::move(image), scale.factor);
     }
@@ -414,14 +399,8 @@ protected:
     // The main panel beside the macro knob, where nothing else is drawn.
     Colour mainPanelAt(const Frame& f, double y) const { return panelAt(f.rowCentre(y), 68, 190); }
 
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
     test::ParameterValues fValues;
 };
-
-std::unique_ptr<XvfbServer> DrawingWindow::sServer;
-std::unique_ptr<hosts::ClapModule> DrawingWindow::sModule;
 
 TEST_P(DrawingWindow, Defaults)
 {

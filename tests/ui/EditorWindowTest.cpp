@@ -2,13 +2,12 @@
 // two host scales, what it draws, and its answer to the host's parameter changes.
 
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "ModulePaths.hpp"
 #include "ParameterTable.hpp"
 #include "XvfbTools.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -61,13 +60,7 @@ Rgb atDesign(const Image& image, double s, double x, double y)
     return image.pixel(static_cast<int>(std::floor(x * s)), static_cast<int>(std::floor(y * s)));
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
-class EditorWindow : public ::testing::Test
+class EditorWindow : public EditorWindowSuite<>
 {
 protected:
     static void SetUpTestSuite()
@@ -76,25 +69,14 @@ protected:
         const std::string appData = ::testing::TempDir() + "plonvar-ui-window-appdata";
         setenv("APPDATA", appData.c_str(), 1);
 
-        sServer = std::make_unique<XvfbServer>(1600, 1300);
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
+        startSuite(1600, 1300, hosts::clapModulePath());
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kWindowClass);
     }
-
-    void TearDown() override { fEditor.reset(); }
 
     // Opens at `scale`, lets the first frames draw and checks the window's size.
     void openAt(double scale, int width, int height)
@@ -116,7 +98,7 @@ protected:
     Image capture(const std::string& name)
     {
         Image image;
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name), image));
+        EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name), image));
         return image;
     }
 
@@ -140,14 +122,7 @@ protected:
             EXPECT_TRUE(near(atDesign(image, s, 24.5, 160), kBorder, 2)) << "main panel border";
         }
     }
-
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
 };
-
-std::unique_ptr<XvfbServer> EditorWindow::sServer;
-std::unique_ptr<hosts::ClapModule> EditorWindow::sModule;
 
 // The top of the OUTPUT knob's track (centre (735, 146), radius 30, track 7 outside the rim).
 constexpr double kOutputArcTopX = 735.0;

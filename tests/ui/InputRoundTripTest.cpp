@@ -4,6 +4,7 @@
 // with a gesture; the same calls drive the real editor.
 
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "InputProbe.hpp"
 #include "XvfbTools.hpp"
 
@@ -23,56 +24,15 @@ const char* const kProbeClass = "plonvar-tests-Input Probe";
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 
-// The events about one parameter, in order.
-std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
-{
-    std::vector<RecordedEvent> result;
-    for (const RecordedEvent& e : events)
-    {
-        if (e.paramId == paramId)
-            result.push_back(e);
-    }
-    return result;
-}
-
-// One gesture: a begin, at least one value, an end.
-::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events)
-{
-    if (events.size() < 3)
-        return ::testing::AssertionFailure() << events.size() << " events";
-    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
-        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
-    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
-        return ::testing::AssertionFailure() << "does not end with a gesture end";
-    for (size_t i = 1; i + 1 < events.size(); ++i)
-    {
-        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
-            return ::testing::AssertionFailure() << "event " << i << " is not a value";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-class InputRoundTrip : public ::testing::Test
+class InputRoundTrip : public EditorWindowSuite<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServer = std::make_unique<XvfbServer>(1280, 1024);
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(PLONVAR_TEST_PROBE_MODULE);
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
-    }
+    static void SetUpTestSuite() { startSuite(1280, 1024, PLONVAR_TEST_PROBE_MODULE); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kProbeClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kProbeClass);
         ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
         WindowGeometry g;
         ASSERT_TRUE(fEditor->geometry(g));
@@ -89,14 +49,7 @@ protected:
         fEditor->pump(100); // and nothing more arrives
         return eventsFor(fEditor->events(), paramId);
     }
-
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
 };
-
-std::unique_ptr<XvfbServer> InputRoundTrip::sServer;
-std::unique_ptr<hosts::ClapModule> InputRoundTrip::sModule;
 
 TEST_F(InputRoundTrip, ClickIsOneGestureAtThePointer)
 {

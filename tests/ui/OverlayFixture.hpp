@@ -2,35 +2,19 @@
 // temporary folder for each test and back afterwards. Opening the folder is counted, never carried out.
 #pragma once
 
+#include "AppDataFolder.hpp"
 #include "ParameterValues.hpp"
 #include "PresetStore.hpp"
 #include "RecordingEditor.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <optional>
 #include <string>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace plonvar::test
 {
-
-inline long processId()
-{
-#ifdef _WIN32
-    return static_cast<long>(_getpid());
-#else
-    return static_cast<long>(getpid());
-#endif
-}
 
 class OverlayEditor : public RecordingEditor
 {
@@ -44,28 +28,8 @@ protected:
 class OverlayTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* value = std::getenv("APPDATA"))
-            fSavedAppData = value;
-
-        static int counter = 0;
-        fRoot = std::filesystem::temp_directory_path()
-            / ("plonvar-overlays-" + std::to_string(processId()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(fRoot);
-        std::filesystem::create_directories(fRoot);
-        setAppData(fRoot.u8string());
-    }
-
-    void TearDown() override
-    {
-        if (fSavedAppData)
-            setAppData(*fSavedAppData);
-        else
-            clearAppData();
-        std::error_code error;
-        std::filesystem::remove_all(fRoot, error);
-    }
+    void SetUp() override { fAppData.create("plonvar-overlays"); }
+    void TearDown() override { fAppData.remove(); }
 
     // Saves user presets with the default values, then reads the list into the editor.
     void addUserPresets(std::initializer_list<const char*> names)
@@ -91,28 +55,7 @@ protected:
     }
 
     OverlayEditor fEditor;
-    std::filesystem::path fRoot;
-
-private:
-    static void setAppData(const std::string& value)
-    {
-#ifdef _WIN32
-        _putenv_s("APPDATA", value.c_str());
-#else
-        setenv("APPDATA", value.c_str(), 1);
-#endif
-    }
-
-    static void clearAppData()
-    {
-#ifdef _WIN32
-        _putenv_s("APPDATA", "");
-#else
-        unsetenv("APPDATA");
-#endif
-    }
-
-    std::optional<std::string> fSavedAppData;
+    AppDataFolder fAppData;
 };
 
 } // namespace plonvar::test

@@ -4,6 +4,7 @@
 // they show.
 
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "FactoryPresets.hpp"
 #include "ModulePaths.hpp"
 #include "ParameterTable.hpp"
@@ -13,8 +14,6 @@
 #include "XvfbTools.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -94,12 +93,6 @@ int entryY(int index)
     return 56 + (index < 10 ? 24 + 26 * index : 314 + 26 * (index - 10)) + 13;
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -108,26 +101,14 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-class OverlayWindow : public ::testing::Test
+class OverlayWindow : public EditorWindowSuite<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServer = std::make_unique<XvfbServer>(1280, 1024);
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
-    }
+    static void SetUpTestSuite() { startSuite(1280, 1024, hosts::clapModulePath()); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
+        ASSERT_TRUE(suiteIsReady());
 
         // A user preset folder of this test's own: the editor and the test read the same APPDATA.
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -148,7 +129,7 @@ protected:
     // Opens the editor, which reads the preset folder as it is now.
     void openEditor()
     {
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        makeSession(kWindowClass);
         ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
         WindowGeometry g;
         ASSERT_TRUE(fEditor->geometry(g));
@@ -173,7 +154,7 @@ protected:
     {
         fEditor->pump(100);
         Image image;
-        EXPECT_TRUE(fEditor->capture(screenshotPath(name), image));
+        EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, name), image));
         return image;
     }
 
@@ -189,14 +170,8 @@ protected:
         return std::filesystem::path(getUserPresetFolder()) / (name + ".qvpreset");
     }
 
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
     std::filesystem::path fRoot;
 };
-
-std::unique_ptr<XvfbServer> OverlayWindow::sServer;
-std::unique_ptr<hosts::ClapModule> OverlayWindow::sModule;
 
 TEST_F(OverlayWindow, SaveFromTheHeaderWritesThePresetAndSelectsIt)
 {

@@ -3,6 +3,7 @@
 
 #include "DistanceGeometry.hpp"
 #include "EditorSession.hpp"
+#include "EditorWindowSuite.hpp"
 #include "ModulePaths.hpp"
 #include "ParameterTable.hpp"
 #include "ParameterValues.hpp"
@@ -10,8 +11,6 @@
 #include "XvfbTools.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -36,34 +35,6 @@ constexpr double kSizeY = 31.0;
 constexpr int kPowerX = 918;
 constexpr int kPowerY = 31;
 
-std::vector<RecordedEvent> eventsFor(const std::vector<RecordedEvent>& events, clap_id paramId)
-{
-    std::vector<RecordedEvent> result;
-    for (const RecordedEvent& e : events)
-    {
-        if (e.paramId == paramId)
-            result.push_back(e);
-    }
-    return result;
-}
-
-// One gesture: a begin, `values` or more values, an end.
-::testing::AssertionResult isOneGesture(const std::vector<RecordedEvent>& events, size_t values = 1)
-{
-    if (events.size() < values + 2)
-        return ::testing::AssertionFailure() << events.size() << " events";
-    if (events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN)
-        return ::testing::AssertionFailure() << "does not begin with a gesture begin";
-    if (events.back().type != CLAP_EVENT_PARAM_GESTURE_END)
-        return ::testing::AssertionFailure() << "does not end with a gesture end";
-    for (size_t i = 1; i + 1 < events.size(); ++i)
-    {
-        if (events[i].type != CLAP_EVENT_PARAM_VALUE)
-            return ::testing::AssertionFailure() << "event " << i << " is not a value";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 bool xdotool(const std::vector<std::string>& args)
 {
     std::vector<std::string> command = {"xdotool"};
@@ -80,13 +51,7 @@ bool doubleClickAt(WindowId window, int x, int y, int gapMs)
         == 0;
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    mkdir(PLONVAR_UI_SCREENSHOT_DIR, 0755);
-    return std::string(PLONVAR_UI_SCREENSHOT_DIR) + "/" + name + ".png";
-}
-
-class PointerWindow : public ::testing::Test
+class PointerWindow : public EditorWindowSuite<>
 {
 protected:
     static void SetUpTestSuite()
@@ -99,22 +64,13 @@ protected:
         setenv("XCURSOR_THEME", "Adwaita", 1);
         setenv("XCURSOR_SIZE", "24", 1);
 
-        sServer = std::make_unique<XvfbServer>(1600, 1300); // room for the largest window
-        if (sServer->isRunning())
-            sModule = std::make_unique<hosts::ClapModule>(hosts::clapModulePath());
-    }
-
-    static void TearDownTestSuite()
-    {
-        sModule.reset();
-        sServer.reset();
+        startSuite(1600, 1300, hosts::clapModulePath()); // room for the largest window
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sServer->isRunning()) << sServer->error();
-        ASSERT_TRUE(sModule->isLoaded()) << sModule->error();
-        fEditor = std::make_unique<EditorSession>(*sModule, kWindowClass);
+        ASSERT_TRUE(suiteIsReady());
+        makeSession(kWindowClass);
         ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
         WindowGeometry g;
         ASSERT_TRUE(fEditor->geometry(g));
@@ -122,8 +78,6 @@ protected:
         fEditor->pump(300);
         fEditor->clearEvents();
     }
-
-    void TearDown() override { fEditor.reset(); }
 
     // Pumps until `count` events about `paramId` have come back or two seconds passed, then a little
     // more so that anything further arrives too.
@@ -133,14 +87,7 @@ protected:
         fEditor->pump(200);
         return eventsFor(fEditor->events(), paramId);
     }
-
-    static std::unique_ptr<XvfbServer> sServer;
-    static std::unique_ptr<hosts::ClapModule> sModule;
-    std::unique_ptr<EditorSession> fEditor;
 };
-
-std::unique_ptr<XvfbServer> PointerWindow::sServer;
-std::unique_ptr<hosts::ClapModule> PointerWindow::sModule;
 
 TEST_F(PointerWindow, DraggingAKnobUpIsOneGestureOnItsParameter)
 {
@@ -155,7 +102,7 @@ TEST_F(PointerWindow, DraggingAKnobUpIsOneGestureOnItsParameter)
     EXPECT_EQ(events.size(), fEditor->events().size()) << "nothing else was edited";
 
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-output-dragged"), image));
+    EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-output-dragged"), image));
 }
 
 TEST_F(PointerWindow, ADoubleClickResetsAKnobAndASlowOneDoesNot)
@@ -228,7 +175,8 @@ TEST_F(PointerWindow, DraggingASourceMovesItsPanAndDistanceWithThePointer)
     EXPECT_GT(pan[pan.size() - 2].value, 0.0);
 
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-far-source-dragged"), image));
+    EXPECT_TRUE(
+        fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-far-source-dragged"), image));
 }
 
 } // namespace
@@ -271,7 +219,7 @@ TEST_F(PointerWindow, ThePowerButtonSendsTheHostBypass)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].value, 1.0);
     Image image;
-    EXPECT_TRUE(fEditor->capture(screenshotPath("pointer-power-bypassed"), image));
+    EXPECT_TRUE(fEditor->capture(screenshotPath(PLONVAR_UI_SCREENSHOT_DIR, "pointer-power-bypassed"), image));
 
     // Far from the first press: a second press, not a double-click, which turns it off again.
     fEditor->pump(500);

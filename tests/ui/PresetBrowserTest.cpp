@@ -410,7 +410,7 @@ TEST_F(PresetBrowser, AFileThatCannotBeDeletedIsListedAgain)
 {
     addUserPresets({"Alpha"});
     open();
-    fEditor.fPresets[10].path = (fRoot / "missing.qvpreset").u8string();
+    fEditor.fPresets[10].path = (fAppData.path() / "missing.qvpreset").u8string();
 
     fEditor.browserPress(570, entryY(10));
     fEditor.browserPress(570, entryY(10));

@@ -3,6 +3,7 @@
 
 #include "InputTestSupport.hpp"
 
+#include "AppDataFolder.hpp"
 #include "FactoryPresets.hpp"
 #include "ParameterValues.hpp"
 #include "PresetStore.hpp"
@@ -10,44 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 using namespace plonvar;
 using namespace plonvar::test;
 
 namespace
 {
-
-long processId()
-{
-#ifdef _WIN32
-    return static_cast<long>(_getpid());
-#else
-    return static_cast<long>(getpid());
-#endif
-}
-
-void setAppData(const std::optional<std::string>& value)
-{
-#ifdef _WIN32
-    _putenv_s("APPDATA", value ? value->c_str() : "");
-#else
-    if (value)
-        setenv("APPDATA", value->c_str(), 1);
-    else
-        unsetenv("APPDATA");
-#endif
-}
 
 // An entry as the list holds it, with the given name and values.
 PresetEntry entry(const std::string& name, bool isUser, const float* values)
@@ -210,24 +181,8 @@ TEST(PresetModified, TurnsOnWithAKnobEditAndOffWhenItGoesBack)
 class PresetRefind : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* value = std::getenv("APPDATA"))
-            fSavedAppData = value;
-        static int counter = 0;
-        fRoot = std::filesystem::temp_directory_path()
-            / ("plonvar-preset-list-" + std::to_string(processId()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(fRoot);
-        std::filesystem::create_directories(fRoot);
-        setAppData(fRoot.u8string());
-    }
-
-    void TearDown() override
-    {
-        setAppData(fSavedAppData);
-        std::error_code error;
-        std::filesystem::remove_all(fRoot, error);
-    }
+    void SetUp() override { fAppData.create("plonvar-preset-list"); }
+    void TearDown() override { fAppData.remove(); }
 
     // Saves a user preset whose Mix is `mix`; the path it was saved at.
     std::string save(const std::string& name, float mix = 100.0f)
@@ -247,8 +202,7 @@ protected:
         fEditor.clearRecord();
     }
 
-    std::filesystem::path fRoot;
-    std::optional<std::string> fSavedAppData;
+    AppDataFolder fAppData;
     RecordingEditor fEditor;
 };
 

@@ -42,8 +42,8 @@ protected:
     void type(const char* text) { EXPECT_TRUE(fEditor.characterInput(0, text)) << text; }
 
     // Makes the preset folder impossible to create: a file stands where its first level would go.
-    void blockFolder() { std::ofstream(fRoot / "tarkun") << "in the way"; }
-    void unblockFolder() { std::filesystem::remove(fRoot / "tarkun"); }
+    void blockFolder() { std::ofstream(fAppData.path() / "tarkun") << "in the way"; }
+    void unblockFolder() { std::filesystem::remove(fAppData.path() / "tarkun"); }
 };
 
 // ------------------------------------------------------------------------------------------------------

@@ -16,7 +16,7 @@ JOBS="$(nproc)"
 FUZZ_SECONDS="${PLONVAR_FUZZ_SECONDS:-60}"
 
 echo "== native tests"
-ctest --test-dir build --output-on-failure -j "$JOBS"
+PLONVAR_UI_WAIT_SCALE="${PLONVAR_UI_WAIT_SCALE:-2}" ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== Windows tests under wine"
 ctest --test-dir build-win --output-on-failure -j "$JOBS"

@@ -13,6 +13,12 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlockFrames = 256;
 constexpr int kPumpStepMs = 10;
+constexpr uint32_t kSquareHalfPeriod = 32;
+// A change from the host takes a few passes to show (processing, the editor's idle, its repaint), each of
+// which may take long on a busy machine: every wait runs at least this many passes, however slow.
+constexpr int kMinimumPasses = 10;
+constexpr int kCaptureAttempts = 6;
+constexpr int kCaptureSettleMs = 100;
 } // namespace
 
 EditorSession::EditorSession(const hosts::ClapModule& module, std::string windowClass)
@@ -107,8 +113,15 @@ void EditorSession::close()
 
 void EditorSession::processOnce()
 {
-    // Processed in place: the input is laid out afresh before every call.
-    std::fill(fBuffer.begin(), fBuffer.end(), fInputLevel);
+    // Processed in place: the input is laid out afresh before every call, a square wave of the input
+    // level that turns over every kSquareHalfPeriod frames (a steady level, unlike a constant, which the
+    // engine's high-passes take away).
+    for (uint32_t i = 0; i < kBlockFrames; ++i)
+    {
+        const float sample = (i / kSquareHalfPeriod) % 2 == 0 ? fInputLevel : -fInputLevel;
+        fBuffer[i] = sample;
+        fBuffer[kBlockFrames + i] = sample;
+    }
     float* const left = fBuffer.data();
     float* const right = fBuffer.data() + kBlockFrames;
     const float* const inputs[2] = {left, right};
@@ -147,14 +160,14 @@ bool EditorSession::pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs * waitScale());
-    for (;;)
+    for (int pass = 1;; ++pass)
     {
         fInstance.pumpTimers();
         fInstance.pumpMainThread();
         processOnce();
         if (done())
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (pass >= kMinimumPasses && std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPumpStepMs));
     }
@@ -190,9 +203,23 @@ bool EditorSession::geometry(WindowGeometry& geometry) const
     return fWindow != 0 && getWindowGeometry(fWindow, geometry);
 }
 
-bool EditorSession::capture(const std::string& pngPath, Image& image) const
+bool EditorSession::capture(const std::string& pngPath, Image& image)
 {
-    return fWindow != 0 && captureWindow(fWindow, pngPath, image);
+    if (fWindow == 0)
+        return false;
+    // A frame drawn in this process may reach the X server a little later on a busy machine: keep
+    // pumping until two pictures in a row agree, or the last of a few tries.
+    Image previous;
+    for (int attempt = 0; attempt < kCaptureAttempts; ++attempt)
+    {
+        if (!captureWindow(fWindow, pngPath, image))
+            return false;
+        if (attempt > 0 && image == previous)
+            return true;
+        previous = image;
+        pump(kCaptureSettleMs);
+    }
+    return true;
 }
 
 } // namespace plonvar::uitest

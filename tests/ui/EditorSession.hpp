@@ -61,7 +61,7 @@ public:
     // A parameter change from the host, delivered with the next processing call.
     void setParameterFromHost(clap_id paramId, double value);
 
-    // The constant value of every input sample from the next processing call on (0, silence, at first).
+    // The peak of the input from the next processing call on: a 750 Hz square wave (0, silence, at first).
     void setInputLevel(float level) { fInputLevel = level; }
 
     // Parameter events from the plug-in since the last clearEvents(), in order. Only the gesture events
@@ -79,7 +79,8 @@ public:
 
     // The window as the X server shows it.
     bool geometry(WindowGeometry& geometry) const;
-    bool capture(const std::string& pngPath, Image& image) const;
+    // Its picture, saved at `pngPath`, once two captures a pump apart agree (or after a few tries).
+    bool capture(const std::string& pngPath, Image& image);
 
 private:
     void processOnce();

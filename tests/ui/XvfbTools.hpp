@@ -67,6 +67,10 @@ public:
     int width() const noexcept { return fWidth; }
     int height() const noexcept { return fHeight; }
     Rgb pixel(int x, int y) const;
+    bool operator==(const Image& other) const noexcept
+    {
+        return fWidth == other.fWidth && fHeight == other.fHeight && fRgb == other.fRgb;
+    }
 
     // Reads a binary PPM (P6, maxval 255 or 65535).
     bool readPpm(const std::string& path);

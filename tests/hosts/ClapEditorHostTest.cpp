@@ -3,11 +3,12 @@
 // matches the window at the host's scale, before and after the window is shown.
 //
 // The edits come from the input probe (tests/ui/probe), a DPF editor that answers each click with one
-// gesture: the same wrapper road the plug-in's own editor takes, driven by a real X pointer.
+// gesture, and from the plug-in's own editor, each driven by a real X pointer.
 
 #include "ClapHost.hpp"
 #include "InputProbe.hpp"
 #include "ModulePaths.hpp"
+#include "ParameterTable.hpp"
 #include "XvfbTools.hpp"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,52 @@ TEST_F(ClapEditorHostTest, EditsWhileNotProcessingReachTheHostThroughAFlush)
         gui->hide(plugin.plugin());
         gui->destroy(plugin.plugin());
     }
+}
+
+// The plug-in's own editor, with the host's engine stopped: one wheel notch over the OUTPUT knob is one
+// complete gesture, which reaches the host through the flush it asks for.
+TEST_F(ClapEditorHostTest, OwnEditorsWheelStepReachesTheHostThroughAFlush)
+{
+    ClapModule module(clapModulePath());
+    ASSERT_TRUE(module.isLoaded()) << module.error();
+    ClapInstance plugin(module);
+    ASSERT_TRUE(plugin.init());
+    ASSERT_TRUE(plugin.activate(48000.0, 1, 256));
+    ASSERT_TRUE(plugin.startProcessing());
+    plugin.stopProcessing();
+
+    const clap_plugin_gui_t* const gui = plugin.guiExtension();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(plugin.plugin(), CLAP_WINDOW_API_X11, true));
+    const WindowId window = showAndFind(plugin, "tarkun-PLONVAR RZ");
+    ASSERT_NE(window, 0u);
+    pumpUntil(
+        plugin, [] { return false; }, 300);
+    const int requestsBefore = plugin.requests().paramsRequestFlush.load();
+
+    ASSERT_TRUE(wheelAt(window, 735, 146, 1)); // the OUTPUT knob's centre, at scale 1
+    ASSERT_TRUE(pumpUntil(
+        plugin, [&] { return plugin.requests().paramsRequestFlush.load() >= requestsBefore + 3; }, 3000))
+        << plugin.requests().paramsRequestFlush.load() - requestsBefore << " flush requests";
+
+    plugin.flushParams();
+    const std::vector<ParamEvent> events = paramEvents(plugin.outputEvents());
+    std::vector<ParamEvent> output;
+    for (const ParamEvent& e : events)
+        if (e.paramId == kParamOutput)
+            output.push_back(e);
+    ASSERT_EQ(output.size(), 3u);
+    EXPECT_EQ(output[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(output[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(output[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_GT(output[1].value, 0.0) << "one notch up from 0 dB";
+
+    double value = 0.0;
+    ASSERT_TRUE(plugin.paramValue(kParamOutput, value));
+    EXPECT_EQ(value, output[1].value) << "applied to the plug-in";
+
+    gui->hide(plugin.plugin());
+    gui->destroy(plugin.plugin());
 }
 
 // The size the host is told before the window exists is the design size times the host's scale; once the

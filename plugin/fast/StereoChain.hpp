@@ -205,34 +205,28 @@ inline void airLowPassThree(AirLowPass& a, AirLowPass& b, AirLowPass& c)
     b.state = highLanesOf(state);
 }
 
-inline void applyLevel(const FrameSeries& level, StereoBlock& x)
+// The level and the pan law of every frame in one pass: the far side keeps c n of itself, the near side
+// takes its own signal plus s times the far side's, times n, each side first times the level. At rest the
+// law is the reference's; while the pan glides its sine and cosine come from their series on the quarter
+// turn. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
+inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
 {
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), quad(level, q)));
-            setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), quad(level, q)));
-        });
-}
-
-// The pan law of every frame: the far side keeps c n of itself, the near side takes its own signal plus s
-// times the far side's, times n. At rest it is the reference law; while the pan glides its sine and
-// cosine come from their series on the quarter turn.
-struct PanGains
-{
-    FrameSeries farGain; // c n
-    FrameSeries crossGain; // s
-    FrameSeries nearGain; // n
-};
-
-inline void panGains(const CardGlides& g, PanGains& gains)
-{
+    FrameSeries& far = side == FarSide::Right ? x.r : x.l;
+    FrameSeries& near = side == FarSide::Right ? x.l : x.r;
+    const auto apply = [&](uint32_t q, __m128 farGain, __m128 crossGain, __m128 nearGain)
+    {
+        const __m128 f = _mm_mul_ps(quad(far, q), quad(g.l, q));
+        const __m128 n = _mm_mul_ps(quad(near, q), quad(g.l, q));
+        setQuad(far, q, _mm_mul_ps(farGain, f));
+        setQuad(near, q, _mm_mul_ps(_mm_add_ps(n, _mm_mul_ps(crossGain, f)), nearGain));
+    };
     if (g.panAtRest)
     {
         const PanLaw law = panLaw(g.a[0]);
-        fill(gains.farGain, law.c * law.n);
-        fill(gains.crossGain, law.s);
-        fill(gains.nearGain, law.n);
+        const __m128 farGain = splat(law.c * law.n);
+        const __m128 crossGain = splat(law.s);
+        const __m128 nearGain = splat(law.n);
+        forEachQuad([&](uint32_t q) { apply(q, farGain, crossGain, nearGain); });
         return;
     }
     const __m128 one = splat(1.0f);
@@ -255,25 +249,7 @@ inline void panGains(const CardGlides& g, PanGains& gains)
                 c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
             }
             const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
-            setQuad(gains.farGain, q, _mm_mul_ps(c, n));
-            setQuad(gains.crossGain, q, s);
-            setQuad(gains.nearGain, q, n);
-        });
-}
-
-// A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
-inline void applyPan(FarSide side, const PanGains& gains, StereoBlock& x)
-{
-    FrameSeries& far = side == FarSide::Right ? x.r : x.l;
-    FrameSeries& near = side == FarSide::Right ? x.l : x.r;
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            const __m128 f = quad(far, q);
-            setQuad(far, q, _mm_mul_ps(quad(gains.farGain, q), f));
-            setQuad(near, q,
-                    _mm_mul_ps(_mm_add_ps(quad(near, q), _mm_mul_ps(quad(gains.crossGain, q), f)),
-                               quad(gains.nearGain, q)));
+            apply(q, _mm_mul_ps(c, n), s, n);
         });
 }
 
@@ -425,10 +401,7 @@ public:
         }
         else
         {
-            applyLevel(fGlides.l, fX);
-            PanGains gains;
-            panGains(fGlides, gains);
-            applyPan(fSide, gains, fX);
+            levelAndPan(fSide, fGlides, fX);
         }
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
         fEffect.afterShadow(fX, fGlides.p);

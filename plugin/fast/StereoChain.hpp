@@ -158,49 +158,44 @@ inline void airLowPassAlone(AirLowPass& a)
     forEachPair(*a.x, [&](uint32_t, __m128 pair) { return svfPairLowPass(a.filter, a.state, pair); });
 }
 
-// Two cards' air low-passes in one register, the first card in the low lanes.
-inline void airLowPassTogether(AirLowPass& a, AirLowPass& b)
+// Two cards' air low-passes in one register, the first card in the low lanes, and, with kThird, a third
+// card's in a register of its own, so that the filters of the two registers run side by side. Four frames
+// at a time the two cards' quads become four frames of both cards, and back, in registers.
+template<bool kThird> PLONVAR_INLINE void airLowPassesJoined(AirLowPass& a, AirLowPass& b, AirLowPass* c)
 {
     const PairSvf both = joinedFilters(a.filter, b.filter);
     PairSvfState state = joinedStates(a.state, b.state);
-    __m128 first[kControlRateFrames];
-    __m128 second[kControlRateFrames];
-    blockToPairs(*a.x, first);
-    blockToPairs(*b.x, second);
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+    StereoBlock& x = *a.x;
+    StereoBlock& y = *b.x;
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
     {
-        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
-        first[j] = out;
-        second[j] = _mm_movehl_ps(out, out);
+        const __m128 lowX = _mm_unpacklo_ps(quad(x.l, q), quad(x.r, q)); // l0 r0 l1 r1 of the first card
+        const __m128 highX = _mm_unpackhi_ps(quad(x.l, q), quad(x.r, q)); // l2 r2 l3 r3
+        const __m128 lowY = _mm_unpacklo_ps(quad(y.l, q), quad(y.r, q));
+        const __m128 highY = _mm_unpackhi_ps(quad(y.l, q), quad(y.r, q));
+        __m128 frames[kQuadFrames] = {
+            _mm_movelh_ps(lowX, lowY), // frame 0: l r of the first card, l r of the second
+            _mm_movehl_ps(lowY, lowX),
+            _mm_movelh_ps(highX, highY),
+            _mm_movehl_ps(highY, highX),
+        };
+        __m128 third[kQuadFrames];
+        if (kThird)
+            quadToPairs(*c->x, q, third);
+        for (uint32_t k = 0; k < kQuadFrames; ++k)
+        {
+            frames[k] = svfPairLowPass(both, state, frames[k]);
+            if (kThird)
+                third[k] = svfPairLowPass(c->filter, c->state, third[k]);
+        }
+        _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]); // now l, r, l, r of four frames each
+        setQuad(x.l, q, frames[0]);
+        setQuad(x.r, q, frames[1]);
+        setQuad(y.l, q, frames[2]);
+        setQuad(y.r, q, frames[3]);
+        if (kThird)
+            pairsToQuad(third, *c->x, q);
     }
-    pairsToBlock(first, *a.x);
-    pairsToBlock(second, *b.x);
-    a.state = state;
-    b.state = highLanesOf(state);
-}
-
-// Three cards' air low-passes in one loop: the first two share a register and the third has its own, so
-// that the filters of the two registers run side by side.
-inline void airLowPassThree(AirLowPass& a, AirLowPass& b, AirLowPass& c)
-{
-    const PairSvf both = joinedFilters(a.filter, b.filter);
-    PairSvfState state = joinedStates(a.state, b.state);
-    __m128 first[kControlRateFrames];
-    __m128 second[kControlRateFrames];
-    __m128 third[kControlRateFrames];
-    blockToPairs(*a.x, first);
-    blockToPairs(*b.x, second);
-    blockToPairs(*c.x, third);
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
-    {
-        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
-        first[j] = out;
-        second[j] = _mm_movehl_ps(out, out);
-        third[j] = svfPairLowPass(c.filter, c.state, third[j]);
-    }
-    pairsToBlock(first, *a.x);
-    pairsToBlock(second, *b.x);
-    pairsToBlock(third, *c.x);
     a.state = state;
     b.state = highLanesOf(state);
 }
@@ -434,9 +429,9 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
             running[count++] = stage;
     }
     if (count == 3)
-        airLowPassThree(*running[0], *running[1], *running[2]);
+        airLowPassesJoined<true>(*running[0], *running[1], running[2]);
     else if (count == 2)
-        airLowPassTogether(*running[0], *running[1]);
+        airLowPassesJoined<false>(*running[0], *running[1], nullptr);
     else if (count == 1)
         airLowPassAlone(*running[0]);
 }

@@ -101,9 +101,17 @@ struct CloseStageBlock
             });
     }
 
+    // With `filtersLater` the shelf and the bell are left to the loop that runs them beside the other
+    // cards' air low-passes (airLowPassesWithCloseFilters), which needs the drive to be off.
+    bool filtersLater = false;
+
+    bool drives() const { return k.wet > 0.0f; }
+
     void beforeAir(StereoBlock& x)
     {
         punch(x);
+        if (filtersLater)
+            return;
 
         const PairSvf shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
         const PairSvf bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains);

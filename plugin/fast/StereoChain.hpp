@@ -387,6 +387,7 @@ public:
     }
 
     AirLowPass& airLowPass() { return fLowPass; }
+    typename CardEffectBlock<kCard>::Type& effect() { return fEffect; }
 
     void finish(SubBlock& sb)
     {
@@ -434,6 +435,46 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
         airLowPassesJoined<false>(*running[0], *running[1], nullptr);
     else if (count == 1)
         airLowPassAlone(*running[0]);
+}
+
+// The Close card's shelf and bell and the three cards' air low-passes in one loop, with the Close drive
+// off: frame after frame the shelf shares a register with the Far card's air low-pass and the bell with
+// the Far Away card's, the Close card's own air low-pass takes the bell's output, and the three registers'
+// recursions run side by side. A register of two sets gives each set's own output, m0 x + m1 band + m2 low
+// (for an air low-pass 0 x + 0 band + low, which is low).
+inline void airLowPassesWithCloseFilters(SpatialEngine& engine, const CallContext& ctx, AirLowPass& close,
+                                         AirLowPass& far, AirLowPass& farAway)
+{
+    const PairSvf shelfAndFar
+        = joinedFilters(PairSvf(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains), far.filter);
+    const PairSvf bellAndFarAway
+        = joinedFilters(PairSvf(ctx.closeFilters.bell, ctx.closeFilters.bellGains), farAway.filter);
+    PairSvfState first = joinedStates(PairSvfState(engine.closeShelfL, engine.closeShelfR), far.state);
+    PairSvfState second = joinedStates(PairSvfState(engine.closeBellL, engine.closeBellR), farAway.state);
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        __m128 c[kQuadFrames];
+        __m128 f[kQuadFrames];
+        __m128 a[kQuadFrames];
+        quadToPairs(*close.x, q, c);
+        quadToPairs(*far.x, q, f);
+        quadToPairs(*farAway.x, q, a);
+        for (uint32_t k = 0; k < kQuadFrames; ++k)
+        {
+            const __m128 shelved = svfPairTick(shelfAndFar, first, _mm_movelh_ps(c[k], f[k]));
+            const __m128 belled = svfPairTick(bellAndFarAway, second, _mm_movelh_ps(shelved, a[k]));
+            c[k] = svfPairLowPass(close.filter, close.state, belled);
+            f[k] = _mm_movehl_ps(shelved, shelved);
+            a[k] = _mm_movehl_ps(belled, belled);
+        }
+        pairsToQuad(c, *close.x, q);
+        pairsToQuad(f, *far.x, q);
+        pairsToQuad(a, *farAway.x, q);
+    }
+    first.save(engine.closeShelfL, engine.closeShelfR);
+    second.save(engine.closeBellL, engine.closeBellR);
+    far.state = highLanesOf(first);
+    farAway.state = highLanesOf(second);
 }
 
 // -------------------------------------------------------------------------------------------------------

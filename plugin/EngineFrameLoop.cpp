@@ -359,12 +359,15 @@ void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);
     CardBlock<kFarAway> farAway(engine, ctx);
-    // The cards start apart from one another; when all three run whole and the Close drive is off, the
-    // Close shelf and bell run in the loop of the air low-passes.
+    // The Close card starts first, up to its envelopes, whose recursion then overlaps the others' start.
+    // When all three cards run whole and the Close drive is off, the Close shelf and bell run in the loop
+    // of the air low-passes.
+    const bool closeWhole = close.start(sb, true);
     const bool farWhole = far.start(sb);
     const bool farAwayWhole = farAway.start(sb);
     close.effect().filtersLater = farWhole && farAwayWhole && !close.effect().drives();
-    const bool closeWhole = close.start(sb);
+    if (closeWhole)
+        close.completeStart();
     if (closeWhole && close.effect().filtersLater)
         airLowPassesWithCloseFilters(engine, ctx, close.airLowPass(), far.airLowPass(), farAway.airLowPass());
     else

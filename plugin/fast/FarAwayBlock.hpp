@@ -363,6 +363,7 @@ struct FarAwayReverbBlock
     }
 
     // The reverb takes the card's signal after its width stage.
+    void early(const StereoBlock&) { }
     void beforeAir(StereoBlock& x) { width = x; }
 
     void afterShadow(StereoBlock& x, const FrameSeries& pan)

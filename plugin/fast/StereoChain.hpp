@@ -363,8 +363,9 @@ public:
 
     // Runs the card up to its air low-pass when it can run over the whole sub-block: the sub-block is
     // whole, the card can neither wake nor fall asleep in it, its pan stays on one side and its delay reads
-    // fit. False, with nothing changed, otherwise.
-    bool start(const SubBlock& sb)
+    // fit. False, with nothing changed, otherwise. With `later`, the steps from the effect's own ones on
+    // wait for completeStart, once the other cards have started.
+    bool start(const SubBlock& sb, bool later = false)
     {
         if (sb.frames != kControlRateFrames || fCard.asleep
             || fCard.silentFrames + kControlRateFrames > fCtx.sleepLimit[kCard])
@@ -381,9 +382,16 @@ public:
             return false;
 
         applyWidth(sb.in, fGlides, fX);
+        fEffect.early(fX);
+        if (!later)
+            completeStart();
+        return true;
+    }
+
+    void completeStart()
+    {
         fEffect.beforeAir(fX);
         fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
-        return true;
     }
 
     AirLowPass& airLowPass() { return fLowPass; }

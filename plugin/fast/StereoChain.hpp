@@ -349,7 +349,8 @@ inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
 }
 
 // One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
-// cards run together), and the rest.
+// cards run together, with the Close card's shelf and bell where airLowPassesWithCloseFilters can take
+// them), and the rest.
 template<int32_t kCard> class CardBlock
 {
 public:

@@ -359,11 +359,20 @@ void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);
     CardBlock<kFarAway> farAway(engine, ctx);
-    const bool closeWhole = close.start(sb);
+    // The Close card starts first, up to its envelopes, whose recursion then overlaps the others' start.
+    // When all three cards run whole and the Close drive is off, the Close shelf and bell run in the loop
+    // of the air low-passes.
+    const bool closeWhole = close.start(sb, true);
     const bool farWhole = far.start(sb);
     const bool farAwayWhole = farAway.start(sb);
-    airLowPasses(closeWhole ? &close.airLowPass() : nullptr, farWhole ? &far.airLowPass() : nullptr,
-                 farAwayWhole ? &farAway.airLowPass() : nullptr);
+    close.effect().filtersLater = farWhole && farAwayWhole && !close.effect().drives();
+    if (closeWhole)
+        close.completeStart();
+    if (closeWhole && close.effect().filtersLater)
+        airLowPassesWithCloseFilters(engine, ctx, close.airLowPass(), far.airLowPass(), farAway.airLowPass());
+    else
+        airLowPasses(closeWhole ? &close.airLowPass() : nullptr, farWhole ? &far.airLowPass() : nullptr,
+                     farAwayWhole ? &farAway.airLowPass() : nullptr);
     finishCard(close, closeWhole, engine, ctx, sb);
     finishCard(far, farWhole, engine, ctx, sb);
     finishCard(farAway, farAwayWhole, engine, ctx, sb);

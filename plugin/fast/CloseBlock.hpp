@@ -81,11 +81,15 @@ struct CloseStageBlock
         engine.punchSlow = rightOf(envelope);
     }
 
+    // The envelopes of the block, which the card works out as soon as its signal after the width stage is
+    // there: their recursion then overlaps the other cards' start.
+    StereoBlock blockEnvelopes; // fast in l, slow in r
+
+    void early(const StereoBlock& x) { envelopes(x, blockEnvelopes); }
+
     // The gains of all frames follow from the envelopes.
     void punch(StereoBlock& x)
     {
-        StereoBlock envelope;
-        envelopes(x, envelope);
         if (!(k.punch > 0.0f))
             return;
         const __m128 scale = splat(1.2f * k.punch * 2.0f);
@@ -94,16 +98,24 @@ struct CloseStageBlock
         forEachQuad(
             [&](uint32_t q)
             {
-                const __m128 gain
-                    = punchGains4(quad(envelope.l, q), quad(envelope.r, q), scale, fullGain, inRange);
+                const __m128 gain = punchGains4(quad(blockEnvelopes.l, q), quad(blockEnvelopes.r, q), scale,
+                                                fullGain, inRange);
                 setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), gain));
                 setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), gain));
             });
     }
 
+    // With `filtersLater` the shelf and the bell are left to the loop that runs them beside the other
+    // cards' air low-passes (airLowPassesWithCloseFilters), which needs the drive to be off.
+    bool filtersLater = false;
+
+    bool drives() const { return k.wet > 0.0f; }
+
     void beforeAir(StereoBlock& x)
     {
         punch(x);
+        if (filtersLater)
+            return;
 
         const PairSvf shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
         const PairSvf bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains);

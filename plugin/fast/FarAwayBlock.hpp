@@ -1,6 +1,6 @@
 // The Far Away card's reverb and thin high-pass over a whole sub-block. The network reads all sixteen
-// frames of each line first, runs the damping of the eight lines frame by frame, two groups of four lines
-// to a pair of registers, and then forms the feedback and the output of four frames at a time.
+// frames of each line first; then, four frames at a time, it runs the damping of the eight lines frame by
+// frame, two groups of four lines to a pair of registers, and forms the feedback and the output.
 #pragma once
 
 #include "BlockLines.hpp"
@@ -281,61 +281,56 @@ struct FarAwayReverbBlock
         }
     }
 
-    // The damping of every line, frame after frame: damp += (y g - damp) cD.
-    void damp(FrameSeries* s) const
+    // Four frames of every line's damping, frame after frame: damp += (y g - damp) cD, lines 0-3 in `low`
+    // and 4-7 in `high`. v holds the four frames of each line's weighted output and takes their damped ones.
+    static PLONVAR_INLINE void damp4(__m128& low, __m128& high, __m128 coef, __m128 v[kReverbLineCount])
     {
-        __m128 low = _mm_loadu_ps(engine.reverbDamp);
-        __m128 high = _mm_loadu_ps(engine.reverbDamp + 4);
-        const __m128 coef = splat(k.dampCoef);
-        forEachQuad(
-            [&](uint32_t q)
-            {
-                __m128 a0 = quad(s[0], q), a1 = quad(s[1], q), a2 = quad(s[2], q), a3 = quad(s[3], q);
-                __m128 b0 = quad(s[4], q), b1 = quad(s[5], q), b2 = quad(s[6], q), b3 = quad(s[7], q);
-                _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // now one frame of lines 0-3 each
-                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-                __m128* frames[2][kQuadFrames] = {{&a0, &a1, &a2, &a3}, {&b0, &b1, &b2, &b3}};
-                for (uint32_t f = 0; f < kQuadFrames; ++f)
-                {
-                    low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(*frames[0][f], low), coef));
-                    high = _mm_add_ps(high, _mm_mul_ps(_mm_sub_ps(*frames[1][f], high), coef));
-                    *frames[0][f] = low;
-                    *frames[1][f] = high;
-                }
-                _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // back to four frames of each line
-                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-                setQuad(s[0], q, a0);
-                setQuad(s[1], q, a1);
-                setQuad(s[2], q, a2);
-                setQuad(s[3], q, a3);
-                setQuad(s[4], q, b0);
-                setQuad(s[5], q, b1);
-                setQuad(s[6], q, b2);
-                setQuad(s[7], q, b3);
-            });
-        _mm_storeu_ps(engine.reverbDamp, low);
-        _mm_storeu_ps(engine.reverbDamp + 4, high);
+        __m128 a0 = v[0], a1 = v[1], a2 = v[2], a3 = v[3];
+        __m128 b0 = v[4], b1 = v[5], b2 = v[6], b3 = v[7];
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // now one frame of lines 0-3 each
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        __m128* frames[2][kQuadFrames] = {{&a0, &a1, &a2, &a3}, {&b0, &b1, &b2, &b3}};
+        for (uint32_t f = 0; f < kQuadFrames; ++f)
+        {
+            low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(*frames[0][f], low), coef));
+            high = _mm_add_ps(high, _mm_mul_ps(_mm_sub_ps(*frames[1][f], high), coef));
+            *frames[0][f] = low;
+            *frames[1][f] = high;
+        }
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // back to four frames of each line
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        v[0] = a0;
+        v[1] = a1;
+        v[2] = a2;
+        v[3] = a3;
+        v[4] = b0;
+        v[5] = b1;
+        v[6] = b2;
+        v[7] = b3;
     }
 
-    // Householder feedback into the lines and the output matrix, four frames at a time. The lines share
-    // their length and write counter.
-    void feedBackAndMix(const FrameSeries* s, const StereoBlock& d, StereoBlock& out)
+    // The damping, the Householder feedback into the lines and the output matrix, four frames at a time,
+    // so that the damped outputs stay in registers. The lines share their length and write counter.
+    void dampFeedBackAndMix(const FrameSeries* weighted, const StereoBlock& d, StereoBlock& out)
     {
         const uint32_t mask = engine.reverbLines[0].mask;
         const uint32_t w = engine.reverbLines[0].writeIndex;
         const uint32_t at = w & mask;
         const bool onePiece = inOnePiece(at, kControlRateFrames, mask);
+        __m128 low = _mm_loadu_ps(engine.reverbDamp);
+        __m128 high = _mm_loadu_ps(engine.reverbDamp + 4);
+        const __m128 coef = splat(k.dampCoef);
         FrameSeries pushed[kReverbLineCount];
         forEachQuad(
             [&](uint32_t q)
             {
                 __m128 v[kReverbLineCount];
+                for (int32_t i = 0; i < kReverbLineCount; ++i)
+                    v[i] = quad(weighted[i], q);
+                damp4(low, high, coef, v);
                 __m128 sum = _mm_setzero_ps();
                 for (int32_t i = 0; i < kReverbLineCount; ++i)
-                {
-                    v[i] = quad(s[i], q);
                     sum = _mm_add_ps(sum, v[i]);
-                }
                 const __m128 inL = _mm_mul_ps(splat(0.5f), quad(d.l, q));
                 const __m128 inR = _mm_mul_ps(splat(0.5f), quad(d.r, q));
                 const __m128 feedback = _mm_mul_ps(splat(0.25f), sum);
@@ -357,6 +352,8 @@ struct FarAwayReverbBlock
                 setQuad(out.r, q,
                         _mm_add_ps(_mm_mul_ps(right, splat(0.35f)), _mm_mul_ps(splat(0.3f), quad(d.r, q))));
             });
+        _mm_storeu_ps(engine.reverbDamp, low);
+        _mm_storeu_ps(engine.reverbDamp + 4, high);
         for (DelayLine& line : engine.reverbLines)
         {
             if (!onePiece)
@@ -366,6 +363,7 @@ struct FarAwayReverbBlock
     }
 
     // The reverb takes the card's signal after its width stage.
+    void early(const StereoBlock&) { }
     void beforeAir(StereoBlock& x) { width = x; }
 
     void afterShadow(StereoBlock& x, const FrameSeries& pan)
@@ -374,9 +372,8 @@ struct FarAwayReverbBlock
         input(d);
         FrameSeries s[kReverbLineCount];
         readLines(s);
-        damp(s);
         StereoBlock wet;
-        feedBackAndMix(s, d, wet);
+        dampFeedBackAndMix(s, d, wet);
 
         // The reverb level, and a constant-power pan over half the width (the same at every frame while the
         // pan rests).

@@ -38,6 +38,7 @@ struct FarRoomAndEchoBlock
         return fitsReadBeforePush(smallestOf(delay)) && diffusersFit;
     }
 
+    void early(const StereoBlock&) { }
     void beforeAir(StereoBlock&) { }
 
     // The sum of a side's four taps on a line with their gains, for four frames from position `at` on.

@@ -158,81 +158,70 @@ inline void airLowPassAlone(AirLowPass& a)
     forEachPair(*a.x, [&](uint32_t, __m128 pair) { return svfPairLowPass(a.filter, a.state, pair); });
 }
 
-// Two cards' air low-passes in one register, the first card in the low lanes.
-inline void airLowPassTogether(AirLowPass& a, AirLowPass& b)
+// Two cards' air low-passes in one register, the first card in the low lanes, and, with kThird, a third
+// card's in a register of its own, so that the filters of the two registers run side by side. Four frames
+// at a time the two cards' quads become four frames of both cards, and back, in registers.
+template<bool kThird> PLONVAR_INLINE void airLowPassesJoined(AirLowPass& a, AirLowPass& b, AirLowPass* c)
 {
     const PairSvf both = joinedFilters(a.filter, b.filter);
     PairSvfState state = joinedStates(a.state, b.state);
-    __m128 first[kControlRateFrames];
-    __m128 second[kControlRateFrames];
-    blockToPairs(*a.x, first);
-    blockToPairs(*b.x, second);
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
+    StereoBlock& x = *a.x;
+    StereoBlock& y = *b.x;
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
     {
-        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
-        first[j] = out;
-        second[j] = _mm_movehl_ps(out, out);
-    }
-    pairsToBlock(first, *a.x);
-    pairsToBlock(second, *b.x);
-    a.state = state;
-    b.state = highLanesOf(state);
-}
-
-// Three cards' air low-passes in one loop: the first two share a register and the third has its own, so
-// that the filters of the two registers run side by side.
-inline void airLowPassThree(AirLowPass& a, AirLowPass& b, AirLowPass& c)
-{
-    const PairSvf both = joinedFilters(a.filter, b.filter);
-    PairSvfState state = joinedStates(a.state, b.state);
-    __m128 first[kControlRateFrames];
-    __m128 second[kControlRateFrames];
-    __m128 third[kControlRateFrames];
-    blockToPairs(*a.x, first);
-    blockToPairs(*b.x, second);
-    blockToPairs(*c.x, third);
-    for (uint32_t j = 0; j < kControlRateFrames; ++j)
-    {
-        const __m128 out = svfPairLowPass(both, state, _mm_movelh_ps(first[j], second[j]));
-        first[j] = out;
-        second[j] = _mm_movehl_ps(out, out);
-        third[j] = svfPairLowPass(c.filter, c.state, third[j]);
-    }
-    pairsToBlock(first, *a.x);
-    pairsToBlock(second, *b.x);
-    pairsToBlock(third, *c.x);
-    a.state = state;
-    b.state = highLanesOf(state);
-}
-
-inline void applyLevel(const FrameSeries& level, StereoBlock& x)
-{
-    forEachQuad(
-        [&](uint32_t q)
+        const __m128 lowX = _mm_unpacklo_ps(quad(x.l, q), quad(x.r, q)); // l0 r0 l1 r1 of the first card
+        const __m128 highX = _mm_unpackhi_ps(quad(x.l, q), quad(x.r, q)); // l2 r2 l3 r3
+        const __m128 lowY = _mm_unpacklo_ps(quad(y.l, q), quad(y.r, q));
+        const __m128 highY = _mm_unpackhi_ps(quad(y.l, q), quad(y.r, q));
+        __m128 frames[kQuadFrames] = {
+            _mm_movelh_ps(lowX, lowY), // frame 0: l r of the first card, l r of the second
+            _mm_movehl_ps(lowY, lowX),
+            _mm_movelh_ps(highX, highY),
+            _mm_movehl_ps(highY, highX),
+        };
+        __m128 third[kQuadFrames];
+        if (kThird)
+            quadToPairs(*c->x, q, third);
+        for (uint32_t k = 0; k < kQuadFrames; ++k)
         {
-            setQuad(x.l, q, _mm_mul_ps(quad(x.l, q), quad(level, q)));
-            setQuad(x.r, q, _mm_mul_ps(quad(x.r, q), quad(level, q)));
-        });
+            frames[k] = svfPairLowPass(both, state, frames[k]);
+            if (kThird)
+                third[k] = svfPairLowPass(c->filter, c->state, third[k]);
+        }
+        _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]); // now l, r, l, r of four frames each
+        setQuad(x.l, q, frames[0]);
+        setQuad(x.r, q, frames[1]);
+        setQuad(y.l, q, frames[2]);
+        setQuad(y.r, q, frames[3]);
+        if (kThird)
+            pairsToQuad(third, *c->x, q);
+    }
+    a.state = state;
+    b.state = highLanesOf(state);
 }
 
-// The pan law of every frame: the far side keeps c n of itself, the near side takes its own signal plus s
-// times the far side's, times n. At rest it is the reference law; while the pan glides its sine and
-// cosine come from their series on the quarter turn.
-struct PanGains
+// The level and the pan law of every frame in one pass: the far side keeps c n of itself, the near side
+// takes its own signal plus s times the far side's, times n, each side first times the level. At rest the
+// law is the reference's; while the pan glides its sine and cosine come from their series on the quarter
+// turn. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
+inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
 {
-    FrameSeries farGain; // c n
-    FrameSeries crossGain; // s
-    FrameSeries nearGain; // n
-};
-
-inline void panGains(const CardGlides& g, PanGains& gains)
-{
+    FrameSeries& far = side == FarSide::Right ? x.r : x.l;
+    FrameSeries& near = side == FarSide::Right ? x.l : x.r;
+    const auto apply = [&](uint32_t q, __m128 farGain, __m128 crossGain, __m128 nearGain)
+    {
+        const __m128 f = _mm_mul_ps(quad(far, q), quad(g.l, q));
+        const __m128 n = _mm_mul_ps(quad(near, q), quad(g.l, q));
+        setQuad(far, q, _mm_mul_ps(farGain, f));
+        setQuad(near, q, _mm_mul_ps(_mm_add_ps(n, _mm_mul_ps(crossGain, f)), nearGain));
+    };
     if (g.panAtRest)
     {
         const PanLaw law = panLaw(g.a[0]);
-        fill(gains.farGain, law.c * law.n);
-        fill(gains.crossGain, law.s);
-        fill(gains.nearGain, law.n);
+        const __m128 farGain = splat(law.c * law.n);
+        const __m128 crossGain = splat(law.s);
+        const __m128 nearGain = splat(law.n);
+        forEachQuad([&](uint32_t q) { apply(q, farGain, crossGain, nearGain); });
         return;
     }
     const __m128 one = splat(1.0f);
@@ -255,25 +244,7 @@ inline void panGains(const CardGlides& g, PanGains& gains)
                 c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
             }
             const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
-            setQuad(gains.farGain, q, _mm_mul_ps(c, n));
-            setQuad(gains.crossGain, q, s);
-            setQuad(gains.nearGain, q, n);
-        });
-}
-
-// A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
-inline void applyPan(FarSide side, const PanGains& gains, StereoBlock& x)
-{
-    FrameSeries& far = side == FarSide::Right ? x.r : x.l;
-    FrameSeries& near = side == FarSide::Right ? x.l : x.r;
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            const __m128 f = quad(far, q);
-            setQuad(far, q, _mm_mul_ps(quad(gains.farGain, q), f));
-            setQuad(near, q,
-                    _mm_mul_ps(_mm_add_ps(quad(near, q), _mm_mul_ps(quad(gains.crossGain, q), f)),
-                               quad(gains.nearGain, q)));
+            apply(q, _mm_mul_ps(c, n), s, n);
         });
 }
 
@@ -378,7 +349,8 @@ inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
 }
 
 // One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
-// cards run together), and the rest.
+// cards run together, with the Close card's shelf and bell where airLowPassesWithCloseFilters can take
+// them), and the rest.
 template<int32_t kCard> class CardBlock
 {
 public:
@@ -392,8 +364,9 @@ public:
 
     // Runs the card up to its air low-pass when it can run over the whole sub-block: the sub-block is
     // whole, the card can neither wake nor fall asleep in it, its pan stays on one side and its delay reads
-    // fit. False, with nothing changed, otherwise.
-    bool start(const SubBlock& sb)
+    // fit. False, with nothing changed, otherwise. With `later`, the steps from the effect's own ones on
+    // wait for completeStart, once the other cards have started.
+    bool start(const SubBlock& sb, bool later = false)
     {
         if (sb.frames != kControlRateFrames || fCard.asleep
             || fCard.silentFrames + kControlRateFrames > fCtx.sleepLimit[kCard])
@@ -410,12 +383,20 @@ public:
             return false;
 
         applyWidth(sb.in, fGlides, fX);
-        fEffect.beforeAir(fX);
-        fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
+        fEffect.early(fX);
+        if (!later)
+            completeStart();
         return true;
     }
 
+    void completeStart()
+    {
+        fEffect.beforeAir(fX);
+        fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
+    }
+
     AirLowPass& airLowPass() { return fLowPass; }
+    typename CardEffectBlock<kCard>::Type& effect() { return fEffect; }
 
     void finish(SubBlock& sb)
     {
@@ -425,10 +406,7 @@ public:
         }
         else
         {
-            applyLevel(fGlides.l, fX);
-            PanGains gains;
-            panGains(fGlides, gains);
-            applyPan(fSide, gains, fX);
+            levelAndPan(fSide, fGlides, fX);
         }
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
         fEffect.afterShadow(fX, fGlides.p);
@@ -461,11 +439,51 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
             running[count++] = stage;
     }
     if (count == 3)
-        airLowPassThree(*running[0], *running[1], *running[2]);
+        airLowPassesJoined<true>(*running[0], *running[1], running[2]);
     else if (count == 2)
-        airLowPassTogether(*running[0], *running[1]);
+        airLowPassesJoined<false>(*running[0], *running[1], nullptr);
     else if (count == 1)
         airLowPassAlone(*running[0]);
+}
+
+// The Close card's shelf and bell and the three cards' air low-passes in one loop, with the Close drive
+// off: frame after frame the shelf shares a register with the Far card's air low-pass and the bell with
+// the Far Away card's, the Close card's own air low-pass takes the bell's output, and the three registers'
+// recursions run side by side. A register of two sets gives each set's own output, m0 x + m1 band + m2 low
+// (for an air low-pass 0 x + 0 band + low, which is low).
+inline void airLowPassesWithCloseFilters(SpatialEngine& engine, const CallContext& ctx, AirLowPass& close,
+                                         AirLowPass& far, AirLowPass& farAway)
+{
+    const PairSvf shelfAndFar
+        = joinedFilters(PairSvf(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains), far.filter);
+    const PairSvf bellAndFarAway
+        = joinedFilters(PairSvf(ctx.closeFilters.bell, ctx.closeFilters.bellGains), farAway.filter);
+    PairSvfState first = joinedStates(PairSvfState(engine.closeShelfL, engine.closeShelfR), far.state);
+    PairSvfState second = joinedStates(PairSvfState(engine.closeBellL, engine.closeBellR), farAway.state);
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        __m128 c[kQuadFrames];
+        __m128 f[kQuadFrames];
+        __m128 a[kQuadFrames];
+        quadToPairs(*close.x, q, c);
+        quadToPairs(*far.x, q, f);
+        quadToPairs(*farAway.x, q, a);
+        for (uint32_t k = 0; k < kQuadFrames; ++k)
+        {
+            const __m128 shelved = svfPairTick(shelfAndFar, first, _mm_movelh_ps(c[k], f[k]));
+            const __m128 belled = svfPairTick(bellAndFarAway, second, _mm_movelh_ps(shelved, a[k]));
+            c[k] = svfPairLowPass(close.filter, close.state, belled);
+            f[k] = _mm_movehl_ps(shelved, shelved);
+            a[k] = _mm_movehl_ps(belled, belled);
+        }
+        pairsToQuad(c, *close.x, q);
+        pairsToQuad(f, *far.x, q);
+        pairsToQuad(a, *farAway.x, q);
+    }
+    first.save(engine.closeShelfL, engine.closeShelfR);
+    second.save(engine.closeBellL, engine.closeBellR);
+    far.state = highLanesOf(first);
+    farAway.state = highLanesOf(second);
 }
 
 // -------------------------------------------------------------------------------------------------------

@@ -146,12 +146,7 @@ PLONVAR_INLINE void pairsToQuad(const __m128 pairs[kQuadFrames], StereoBlock& b,
     setQuad(b.r, q, _mm_movehl_ps(hi, lo));
 }
 
-// The block as sixteen pairs, and back.
-PLONVAR_INLINE void blockToPairs(const StereoBlock& b, __m128 pairs[kControlRateFrames])
-{
-    forEachQuad([&](uint32_t q) { quadToPairs(b, q, pairs + q); });
-}
-
+// Sixteen pairs as the block.
 PLONVAR_INLINE void pairsToBlock(const __m128 pairs[kControlRateFrames], StereoBlock& b)
 {
     forEachQuad([&](uint32_t q) { pairsToQuad(pairs + q, b, q); });

@@ -55,6 +55,7 @@ void moveParameters(SpatialEngine& e, size_t move)
         e.params[kParamClosePresence] = -4.0f;
         e.params[kParamFarAwayDecay] = 0.3f;
         e.params[kParamOutput] = -3.0f;
+        e.params[kParamCloseDrive] = 0.0f; // the fast form runs the Close filters another way without drive
         break;
     default:
         e.params[kParamFarAwayFade] = 90.0f;

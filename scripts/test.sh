@@ -19,6 +19,10 @@ echo "== native tests"
 PLONVAR_UI_WAIT_SCALE="${PLONVAR_UI_WAIT_SCALE:-2}" ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== Windows tests under wine"
+# The prefix is made once before the tests start: several first starts at once in a fresh prefix race.
+WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    wineboot -i >/dev/null 2>&1 || true
+WINEPREFIX="$PWD/build-win/wineprefix" timeout 60 wineserver -w 2>/dev/null || true
 ctest --test-dir build-win --output-on-failure -j "$JOBS"
 # a lingering wineserver would keep the prefix busy
 WINEPREFIX="$PWD/build-win/wineprefix" wineserver -k 2>/dev/null || true

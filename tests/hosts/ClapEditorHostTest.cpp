@@ -45,6 +45,15 @@ bool pumpUntil(ClapInstance& plugin, const std::function<bool()>& done, int time
     }
 }
 
+// Activates the plug-in and stops processing again, as a host whose engine is stopped leaves it.
+bool activateStopped(ClapInstance& plugin)
+{
+    if (!plugin.activate(48000.0, 1, 256) || !plugin.startProcessing())
+        return false;
+    plugin.stopProcessing();
+    return true;
+}
+
 // Shows the editor in a floating window and waits for the window of class `windowClass`.
 WindowId showAndFind(ClapInstance& plugin, const char* windowClass)
 {
@@ -60,6 +69,19 @@ WindowId showAndFind(ClapInstance& plugin, const char* windowClass)
             return window != 0;
         },
         10000);
+    return window;
+}
+
+// Creates the editor as a floating window, shows it, waits for the window of class `windowClass` and lets
+// its first frames draw; 0 when it does not appear.
+WindowId openFloating(ClapInstance& plugin, const char* windowClass)
+{
+    const clap_plugin_gui_t* const gui = plugin.guiExtension();
+    if (gui == nullptr || !gui->create(plugin.plugin(), CLAP_WINDOW_API_X11, true))
+        return 0;
+    const WindowId window = showAndFind(plugin, windowClass);
+    pumpUntil(
+        plugin, [] { return false; }, 300);
     return window;
 }
 
@@ -126,17 +148,11 @@ TEST_F(ClapEditorHostTest, EditsWhileNotProcessingReachTheHostThroughAFlush)
         ASSERT_TRUE(plugin.init());
         if (activated)
         {
-            ASSERT_TRUE(plugin.activate(48000.0, 1, 256));
-            ASSERT_TRUE(plugin.startProcessing());
-            plugin.stopProcessing();
+            ASSERT_TRUE(activateStopped(plugin));
         }
-        const clap_plugin_gui_t* const gui = plugin.guiExtension();
-        ASSERT_NE(gui, nullptr);
-        ASSERT_TRUE(gui->create(plugin.plugin(), CLAP_WINDOW_API_X11, true));
-        const WindowId window = showAndFind(plugin, "plonvar-tests-Input Probe");
+        const WindowId window = openFloating(plugin, "plonvar-tests-Input Probe");
         ASSERT_NE(window, 0u);
-        pumpUntil(
-            plugin, [] { return false; }, 200);
+        const clap_plugin_gui_t* const gui = plugin.guiExtension();
         EXPECT_EQ(plugin.requests().paramsRequestFlush.load(), 0) << "no edit yet";
 
         ASSERT_TRUE(clickAt(window, 150, 200)); // a quarter of the 600-pixel width
@@ -175,17 +191,10 @@ TEST_F(ClapEditorHostTest, OwnEditorsWheelStepReachesTheHostThroughAFlush)
     ASSERT_TRUE(module.isLoaded()) << module.error();
     ClapInstance plugin(module);
     ASSERT_TRUE(plugin.init());
-    ASSERT_TRUE(plugin.activate(48000.0, 1, 256));
-    ASSERT_TRUE(plugin.startProcessing());
-    plugin.stopProcessing();
-
-    const clap_plugin_gui_t* const gui = plugin.guiExtension();
-    ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(plugin.plugin(), CLAP_WINDOW_API_X11, true));
-    const WindowId window = showAndFind(plugin, "tarkun-PLONVAR RZ");
+    ASSERT_TRUE(activateStopped(plugin));
+    const WindowId window = openFloating(plugin, "tarkun-PLONVAR RZ");
     ASSERT_NE(window, 0u);
-    pumpUntil(
-        plugin, [] { return false; }, 300);
+    const clap_plugin_gui_t* const gui = plugin.guiExtension();
     const int requestsBefore = plugin.requests().paramsRequestFlush.load();
 
     ASSERT_TRUE(wheelAt(window, 735, 146, 1)); // the OUTPUT knob's centre, at scale 1

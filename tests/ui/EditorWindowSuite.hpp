@@ -106,6 +106,18 @@ protected:
         fEditor = std::make_unique<EditorSession>(*sModule, windowClass);
     }
 
+    // A new session whose editor is open at the design size, its first frames drawn and no event kept.
+    void openAtDesignSize(const std::string& windowClass)
+    {
+        makeSession(windowClass);
+        ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
+        WindowGeometry g;
+        ASSERT_TRUE(fEditor->geometry(g));
+        ASSERT_EQ(g.width, 960);
+        fEditor->pump(300);
+        fEditor->clearEvents();
+    }
+
     void TearDown() override { fEditor.reset(); }
 
     inline static std::unique_ptr<XvfbServer> sServer;

@@ -127,16 +127,7 @@ protected:
     }
 
     // Opens the editor, which reads the preset folder as it is now.
-    void openEditor()
-    {
-        makeSession(kWindowClass);
-        ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
-        WindowGeometry g;
-        ASSERT_TRUE(fEditor->geometry(g));
-        ASSERT_EQ(g.width, 960);
-        fEditor->pump(300);
-        fEditor->clearEvents();
-    }
+    void openEditor() { openAtDesignSize(kWindowClass); }
 
     void click(int x, int y)
     {

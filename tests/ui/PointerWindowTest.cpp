@@ -70,13 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(suiteIsReady());
-        makeSession(kWindowClass);
-        ASSERT_TRUE(fEditor->open(1.0)) << fEditor->error();
-        WindowGeometry g;
-        ASSERT_TRUE(fEditor->geometry(g));
-        ASSERT_EQ(g.width, 960);
-        fEditor->pump(300);
-        fEditor->clearEvents();
+        openAtDesignSize(kWindowClass);
     }
 
     // Pumps until `count` events about `paramId` have come back or two seconds passed, then a little

@@ -12,7 +12,7 @@ enum class ParameterKind : int32_t
     Linear = 0,
     Logarithmic = 1,
     Integer = 2, // whole numbers, also every enumerated parameter
-    Toggle = 3,  // off (0) / on (1)
+    Toggle = 3, // off (0) / on (1)
 };
 
 struct ParameterDef

@@ -71,7 +71,8 @@ float bandEdgeFraction(int32_t j)
 
 float cardNameX(int32_t card)
 {
-    return kViewCentreX - kViewHalfWidth * (kListenerFraction + kBandStep * (static_cast<float>(card) + 0.5f));
+    return kViewCentreX
+        - kViewHalfWidth * (kListenerFraction + kBandStep * (static_cast<float>(card) + 0.5f));
 }
 
 float ringLabelX(float metres)

@@ -81,7 +81,8 @@ void PlonvarUI::drawMacroKnob()
     // Body, lighter at the top while hovered or dragged
     beginPath();
     circle(x, y, r);
-    fillPaint(linearGradient(x, y - r, x, y + r, hot ? Color(78, 80, 86) : Color(68, 70, 75), Color(26, 27, 29)));
+    fillPaint(
+        linearGradient(x, y - r, x, y + r, hot ? Color(78, 80, 86) : Color(68, 70, 75), Color(26, 27, 29)));
     fill();
 
     // Grip, turning with the value

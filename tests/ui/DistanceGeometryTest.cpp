@@ -19,7 +19,8 @@ namespace
 {
     if (std::fabs(p.x - x) <= tolerance && std::fabs(p.y - y) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << "), expected (" << x << ", " << y << ")";
+    return ::testing::AssertionFailure()
+        << "(" << p.x << ", " << p.y << "), expected (" << x << ", " << y << ")";
 }
 
 TEST(DistanceView, RingsBandsAndLabels)

@@ -40,6 +40,21 @@ struct ControlMemo
     float presence = kNotYet;
 };
 
+// The gains with which the fast form runs a state-variable filter set four frames at a time
+// (fast/QuadSvf.hpp), kept while the set they were worked out from stays the same.
+struct QuadSvfGains
+{
+    float set[6] = {kNotYet, kNotYet, kNotYet, kNotYet, kNotYet, kNotYet}; // a1 a2 a3 m0 m1 m2
+    alignas(16) float k1[4] = {};
+    alignas(16) float k2[4] = {};
+    alignas(16) float g1[4] = {};
+    alignas(16) float g2[4] = {};
+    alignas(16) float p1[4] = {};
+    alignas(16) float p2[4] = {};
+    float d = 0.0f;
+    float h[3] = {};
+};
+
 // Everything a processing call works out once, or once per sub-block.
 struct CallContext
 {
@@ -58,6 +73,10 @@ struct CallContext
 
     ControlMemo memo;
     ReverbLineCache reverbCache;
+    QuadSvfGains quadLowPass[kCardCount];
+    QuadSvfGains quadHighPass;
+    QuadSvfGains quadShelf;
+    QuadSvfGains quadBell;
     Peaks peaks;
 };
 

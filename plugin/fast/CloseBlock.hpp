@@ -1,7 +1,7 @@
 // The Close stage over a whole sub-block: punch, proximity shelf, presence bell and drive.
 #pragma once
 
-#include "StereoPairs.hpp"
+#include "QuadSvf.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
@@ -43,10 +43,10 @@ PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128
 struct CloseStageBlock
 {
     SpatialEngine& engine;
-    const CallContext& ctx;
+    CallContext& ctx;
     const CloseConstants& k;
 
-    CloseStageBlock(SpatialEngine& e, const CallContext& c)
+    CloseStageBlock(SpatialEngine& e, CallContext& c)
         : engine(e)
         , ctx(c)
         , k(c.close)
@@ -117,13 +117,24 @@ struct CloseStageBlock
         if (filtersLater)
             return;
 
-        const PairSvf shelfFilter(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
-        const PairSvf bellFilter(ctx.closeFilters.bell, ctx.closeFilters.bellGains);
-        PairSvfState shelf(engine.closeShelfL, engine.closeShelfR);
-        PairSvfState bell(engine.closeBellL, engine.closeBellR);
-        svfPairsInSeries(shelfFilter, bellFilter, shelf, bell, x);
-        shelf.save(engine.closeShelfL, engine.closeShelfR);
-        bell.save(engine.closeBellL, engine.closeBellR);
+        refreshQuadSvf(ctx.quadShelf, ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
+        refreshQuadSvf(ctx.quadBell, ctx.closeFilters.bell, ctx.closeFilters.bellGains);
+        const QuadSvf shelfFilter(ctx.quadShelf);
+        const QuadSvf bellFilter(ctx.quadBell);
+        __m128 shelf = quadSvfState(engine.closeShelfL, engine.closeShelfR);
+        __m128 bell = quadSvfState(engine.closeBellL, engine.closeBellR);
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                __m128 l = quad(x.l, q);
+                __m128 r = quad(x.r, q);
+                quadSvfStep(shelfFilter, shelf, l, r);
+                quadSvfStep(bellFilter, bell, l, r);
+                setQuad(x.l, q, l);
+                setQuad(x.r, q, r);
+            });
+        saveQuadSvfState(shelf, engine.closeShelfL, engine.closeShelfR);
+        saveQuadSvfState(bell, engine.closeBellL, engine.closeBellR);
 
         if (k.wet > 0.0f)
         {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BlockLines.hpp"
+#include "QuadSvf.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
@@ -53,7 +54,7 @@ struct FarAwayReverbBlock
 {
     SpatialEngine& engine;
     CardState& card;
-    const CallContext& ctx;
+    CallContext& ctx;
     const FarAwayConstants& k;
     ReverbLineCache& cache;
     Smoother reverbLevel, preDelay, sizeScale;
@@ -396,10 +397,11 @@ struct FarAwayReverbBlock
                 setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
             });
 
-        const PairSvf highPass(card.highPass, ctx.highPassGains);
-        PairSvfState highPassState(card.highPassL, card.highPassR);
-        forEachPair(x, [&](uint32_t, __m128 pair) { return svfPairHighPass(highPass, highPassState, pair); });
-        highPassState.save(card.highPassL, card.highPassR);
+        refreshQuadSvf(ctx.quadHighPass, card.highPass, ctx.highPassGains);
+        const QuadSvf highPass(ctx.quadHighPass);
+        __m128 highPassState = quadSvfState(card.highPassL, card.highPassR);
+        quadSvfBlock(highPass, highPassState, x);
+        saveQuadSvfState(highPassState, card.highPassL, card.highPassR);
     }
 
     void save(SpatialEngine& e) const

@@ -1,16 +1,18 @@
 // The fast form of the card chain. A card runs a whole sub-block of 16 frames at a time: four frames to an
 // SSE register wherever every frame is worked alike, and frame after frame, left and right together in
-// one register, through its recursive filters. Per frame this is the arithmetic of the reference chain,
-// except for the punch gain, the pan law while the pan glides and the decay gains of the modulated reverb
-// lines, which come from series of their own (the modulated lengths are the reference's to the last bit,
-// FarAwayBlock.hpp). A sub-block in which the card could wake or fall asleep,
-// one shorter than 16 frames, one in which the pan crosses the centre and one whose delay reads do not
-// fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
+// one register, through its one-pole recursions; its state-variable filters take four frames at a time
+// (QuadSvf.hpp). Per frame this is the arithmetic of the reference chain, except for the rounding of
+// those filters and of the head shadow, the punch gain, the pan law while the pan glides and the decay
+// gains of the modulated reverb lines, which come from series of their own (the modulated lengths are
+// the reference's to the last bit, FarAwayBlock.hpp). A sub-block in which the card could wake or fall
+// asleep, one shorter than 16 frames, one in which the pan crosses the centre and one whose delay reads do
+// not fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
 #pragma once
 
 #include "CloseBlock.hpp"
 #include "FarAwayBlock.hpp"
 #include "FarBlock.hpp"
+#include "QuadSvf.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
@@ -139,66 +141,20 @@ inline void applyWidth(const StereoBlock& in, const CardGlides& g, StereoBlock& 
 // A card's air low-pass over the sub-block: its filter, its state and its signal.
 struct AirLowPass
 {
-    PairSvf filter;
-    PairSvfState state;
+    const QuadSvfGains* gains = nullptr;
+    __m128 state;
     StereoBlock* x = nullptr;
 
-    void load(const CardState& card, const SvfGains& gains, StereoBlock& signal)
+    void load(const CardState& card, QuadSvfGains& cached, const SvfGains& setGains, StereoBlock& signal)
     {
-        filter = PairSvf(card.lowPass, gains);
-        state = PairSvfState(card.lowPassL, card.lowPassR);
+        refreshQuadSvf(cached, card.lowPass, setGains);
+        gains = &cached;
+        state = quadSvfState(card.lowPassL, card.lowPassR);
         x = &signal;
     }
 
-    void save(CardState& card) const { state.save(card.lowPassL, card.lowPassR); }
+    void save(CardState& card) const { saveQuadSvfState(state, card.lowPassL, card.lowPassR); }
 };
-
-inline void airLowPassAlone(AirLowPass& a)
-{
-    forEachPair(*a.x, [&](uint32_t, __m128 pair) { return svfPairLowPass(a.filter, a.state, pair); });
-}
-
-// Two cards' air low-passes in one register, the first card in the low lanes, and, with kThird, a third
-// card's in a register of its own, so that the filters of the two registers run side by side. Four frames
-// at a time the two cards' quads become four frames of both cards, and back, in registers.
-template<bool kThird> PLONVAR_INLINE void airLowPassesJoined(AirLowPass& a, AirLowPass& b, AirLowPass* c)
-{
-    const PairSvf both = joinedFilters(a.filter, b.filter);
-    PairSvfState state = joinedStates(a.state, b.state);
-    StereoBlock& x = *a.x;
-    StereoBlock& y = *b.x;
-    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
-    {
-        const __m128 lowX = _mm_unpacklo_ps(quad(x.l, q), quad(x.r, q)); // l0 r0 l1 r1 of the first card
-        const __m128 highX = _mm_unpackhi_ps(quad(x.l, q), quad(x.r, q)); // l2 r2 l3 r3
-        const __m128 lowY = _mm_unpacklo_ps(quad(y.l, q), quad(y.r, q));
-        const __m128 highY = _mm_unpackhi_ps(quad(y.l, q), quad(y.r, q));
-        __m128 frames[kQuadFrames] = {
-            _mm_movelh_ps(lowX, lowY), // frame 0: l r of the first card, l r of the second
-            _mm_movehl_ps(lowY, lowX),
-            _mm_movelh_ps(highX, highY),
-            _mm_movehl_ps(highY, highX),
-        };
-        __m128 third[kQuadFrames];
-        if (kThird)
-            quadToPairs(*c->x, q, third);
-        for (uint32_t k = 0; k < kQuadFrames; ++k)
-        {
-            frames[k] = svfPairLowPass(both, state, frames[k]);
-            if (kThird)
-                third[k] = svfPairLowPass(c->filter, c->state, third[k]);
-        }
-        _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]); // now l, r, l, r of four frames each
-        setQuad(x.l, q, frames[0]);
-        setQuad(x.r, q, frames[1]);
-        setQuad(y.l, q, frames[2]);
-        setQuad(y.r, q, frames[3]);
-        if (kThird)
-            pairsToQuad(third, *c->x, q);
-    }
-    a.state = state;
-    b.state = highLanesOf(state);
-}
 
 // The level and the pan law of every frame in one pass: the far side keeps c n of itself, the near side
 // takes its own signal plus s times the far side's, times n, each side first times the level. At rest the
@@ -392,7 +348,7 @@ public:
     void completeStart()
     {
         fEffect.beforeAir(fX);
-        fLowPass.load(fCard, fCtx.lowPassGains[kCard], fX);
+        fLowPass.load(fCard, fCtx.quadLowPass[kCard], fCtx.lowPassGains[kCard], fX);
     }
 
     AirLowPass& airLowPass() { return fLowPass; }
@@ -428,7 +384,7 @@ private:
     AirLowPass fLowPass;
 };
 
-// The air low-passes of the cards that run over the sub-block, two to a register and side by side.
+// The air low-passes of the cards that run over the sub-block, four frames at a time and side by side.
 inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
 {
     AirLowPass* running[kCardCount] = {};
@@ -438,52 +394,57 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
         if (stage != nullptr)
             running[count++] = stage;
     }
-    if (count == 3)
-        airLowPassesJoined<true>(*running[0], *running[1], running[2]);
-    else if (count == 2)
-        airLowPassesJoined<false>(*running[0], *running[1], nullptr);
-    else if (count == 1)
-        airLowPassAlone(*running[0]);
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            AirLowPass& stage = *running[i];
+            __m128 l = quad(stage.x->l, q);
+            __m128 r = quad(stage.x->r, q);
+            quadSvfStep(QuadSvf(*stage.gains), stage.state, l, r);
+            setQuad(stage.x->l, q, l);
+            setQuad(stage.x->r, q, r);
+        }
+    }
 }
 
 // The Close card's shelf and bell and the three cards' air low-passes in one loop, with the Close drive
-// off: frame after frame the shelf shares a register with the Far card's air low-pass and the bell with
-// the Far Away card's, the Close card's own air low-pass takes the bell's output, and the three registers'
-// recursions run side by side. A register of two sets gives each set's own output, m0 x + m1 band + m2 low
-// (for an air low-pass 0 x + 0 band + low, which is low).
-inline void airLowPassesWithCloseFilters(SpatialEngine& engine, const CallContext& ctx, AirLowPass& close,
+// off: four frames at a time the Close signal runs through its shelf, its bell and its air low-pass, beside
+// the other two cards' air low-passes.
+inline void airLowPassesWithCloseFilters(SpatialEngine& engine, CallContext& ctx, AirLowPass& close,
                                          AirLowPass& far, AirLowPass& farAway)
 {
-    const PairSvf shelfAndFar
-        = joinedFilters(PairSvf(ctx.closeFilters.shelf, ctx.closeFilters.shelfGains), far.filter);
-    const PairSvf bellAndFarAway
-        = joinedFilters(PairSvf(ctx.closeFilters.bell, ctx.closeFilters.bellGains), farAway.filter);
-    PairSvfState first = joinedStates(PairSvfState(engine.closeShelfL, engine.closeShelfR), far.state);
-    PairSvfState second = joinedStates(PairSvfState(engine.closeBellL, engine.closeBellR), farAway.state);
+    refreshQuadSvf(ctx.quadShelf, ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
+    refreshQuadSvf(ctx.quadBell, ctx.closeFilters.bell, ctx.closeFilters.bellGains);
+    const QuadSvf shelf(ctx.quadShelf);
+    const QuadSvf bell(ctx.quadBell);
+    const QuadSvf closeLowPass(*close.gains);
+    const QuadSvf farLowPass(*far.gains);
+    const QuadSvf farAwayLowPass(*farAway.gains);
+    __m128 shelfState = quadSvfState(engine.closeShelfL, engine.closeShelfR);
+    __m128 bellState = quadSvfState(engine.closeBellL, engine.closeBellR);
     for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
     {
-        __m128 c[kQuadFrames];
-        __m128 f[kQuadFrames];
-        __m128 a[kQuadFrames];
-        quadToPairs(*close.x, q, c);
-        quadToPairs(*far.x, q, f);
-        quadToPairs(*farAway.x, q, a);
-        for (uint32_t k = 0; k < kQuadFrames; ++k)
-        {
-            const __m128 shelved = svfPairTick(shelfAndFar, first, _mm_movelh_ps(c[k], f[k]));
-            const __m128 belled = svfPairTick(bellAndFarAway, second, _mm_movelh_ps(shelved, a[k]));
-            c[k] = svfPairLowPass(close.filter, close.state, belled);
-            f[k] = _mm_movehl_ps(shelved, shelved);
-            a[k] = _mm_movehl_ps(belled, belled);
-        }
-        pairsToQuad(c, *close.x, q);
-        pairsToQuad(f, *far.x, q);
-        pairsToQuad(a, *farAway.x, q);
+        __m128 cl = quad(close.x->l, q);
+        __m128 cr = quad(close.x->r, q);
+        __m128 fl = quad(far.x->l, q);
+        __m128 fr = quad(far.x->r, q);
+        __m128 al = quad(farAway.x->l, q);
+        __m128 ar = quad(farAway.x->r, q);
+        quadSvfStep(shelf, shelfState, cl, cr);
+        quadSvfStep(farLowPass, far.state, fl, fr);
+        quadSvfStep(bell, bellState, cl, cr);
+        quadSvfStep(farAwayLowPass, farAway.state, al, ar);
+        quadSvfStep(closeLowPass, close.state, cl, cr);
+        setQuad(close.x->l, q, cl);
+        setQuad(close.x->r, q, cr);
+        setQuad(far.x->l, q, fl);
+        setQuad(far.x->r, q, fr);
+        setQuad(farAway.x->l, q, al);
+        setQuad(farAway.x->r, q, ar);
     }
-    first.save(engine.closeShelfL, engine.closeShelfR);
-    second.save(engine.closeBellL, engine.closeBellR);
-    far.state = highLanesOf(first);
-    farAway.state = highLanesOf(second);
+    saveQuadSvfState(shelfState, engine.closeShelfL, engine.closeShelfR);
+    saveQuadSvfState(bellState, engine.closeBellL, engine.closeBellR);
 }
 
 // -------------------------------------------------------------------------------------------------------

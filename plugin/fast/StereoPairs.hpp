@@ -1,7 +1,8 @@
 // The SSE vocabulary of the fast form. A sub-block holds each channel as sixteen frames, four to a
-// register, for the work that runs on every frame alike; recursive filters run one frame after the
-// other on pairs, left and right in the two low lanes of one register. Per lane every operation is the
-// arithmetic of its one-channel form.
+// register, for the work that runs on every frame alike; the one-pole recursions run one frame after the
+// other on pairs, left and right in the two low lanes of one register, where per lane every operation is
+// the arithmetic of its one-channel form. The state-variable filters run four frames at a time
+// (QuadSvf.hpp).
 #pragma once
 
 #include "FrameContext.hpp"
@@ -152,154 +153,8 @@ PLONVAR_INLINE void pairsToBlock(const __m128 pairs[kControlRateFrames], StereoB
     forEachQuad([&](uint32_t q) { pairsToQuad(pairs + q, b, q); });
 }
 
-// The low lanes of `low` with the high lanes of `high`.
-inline __m128 lowAndHigh(__m128 low, __m128 high)
-{
-    return _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 2, 1, 0));
-}
-
-// Replaces every frame of the block, in order, by step(j, pair), the pair of frame j.
-template<class Step> PLONVAR_INLINE void forEachPair(StereoBlock& b, Step step)
-{
-    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
-    {
-        __m128 pairs[kQuadFrames];
-        quadToPairs(b, q, pairs);
-        for (uint32_t k = 0; k < kQuadFrames; ++k)
-            pairs[k] = step(q + k, pairs[k]);
-        pairsToQuad(pairs, b, q);
-    }
-}
-
 // -------------------------------------------------------------------------------------------------------
-// Filters for pairs
-
-// The filter's gains, and those of its state update: c1 = 2 a1 - 1 and c3 = 2 a3 (2 a2 is a2 + a2).
-struct PairSvf
-{
-    __m128 a1, a2, a3, m0, m1, m2, c1, c3;
-
-    PairSvf() = default;
-    PairSvf(const SvfCoeffs& c, const SvfGains& g)
-        : a1(splat(g.a1))
-        , a2(splat(g.a2))
-        , a3(splat(g.a3))
-        , m0(splat(c.m0))
-        , m1(splat(c.m1))
-        , m2(splat(c.m2))
-        , c1(splat(2.0f * g.a1 - 1.0f))
-        , c3(splat(2.0f * g.a3))
-    {
-    }
-};
-
-struct PairSvfState
-{
-    __m128 ic1, ic2;
-
-    PairSvfState() = default;
-    PairSvfState(const SvfState& l, const SvfState& r)
-        : ic1(pairOf(l.ic1, r.ic1))
-        , ic2(pairOf(l.ic2, r.ic2))
-    {
-    }
-
-    void save(SvfState& l, SvfState& r) const
-    {
-        l.ic1 = leftOf(ic1);
-        r.ic1 = rightOf(ic1);
-        l.ic2 = leftOf(ic2);
-        r.ic2 = rightOf(ic2);
-    }
-};
-
-// svfTick for both channels; returns band and low through the references. The states move on as
-// ic1 = 2 band - ic1 = c1 ic1 + 2 a2 u and ic2 = 2 low - ic2 = (ic2 + 2 a2 ic1) + c3 u, the same sums in
-// another order, so that each takes one product and one or two sums after u rather than waiting for band
-// and low: a step of the recursion takes three operations in a row instead of five. Only the rounding of
-// the states differs from svfTick's, by an ulp or so.
-PLONVAR_INLINE void svfPairCore(const PairSvf& f, PairSvfState& s, __m128 x, __m128& band, __m128& low)
-{
-    const __m128 u = _mm_sub_ps(x, s.ic2);
-    const __m128 a2u = _mm_mul_ps(f.a2, u);
-    const __m128 a2ic1 = _mm_mul_ps(f.a2, s.ic1);
-    band = _mm_add_ps(_mm_mul_ps(f.a1, s.ic1), a2u);
-    low = _mm_add_ps(_mm_add_ps(s.ic2, a2ic1), _mm_mul_ps(f.a3, u));
-    s.ic1 = _mm_add_ps(_mm_mul_ps(f.c1, s.ic1), _mm_add_ps(a2u, a2u));
-    s.ic2 = _mm_add_ps(_mm_add_ps(s.ic2, _mm_add_ps(a2ic1, a2ic1)), _mm_mul_ps(f.c3, u));
-}
-
-PLONVAR_INLINE __m128 svfPairTick(const PairSvf& f, PairSvfState& s, __m128 x)
-{
-    __m128 band;
-    __m128 low;
-    svfPairCore(f, s, x, band, low);
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.m0, x), _mm_mul_ps(f.m1, band)), _mm_mul_ps(f.m2, low));
-}
-
-// The high-pass output, x - sqrt(2) band - low, for a set whose m0 is 1 and m2 is -1.
-PLONVAR_INLINE __m128 svfPairHighPass(const PairSvf& f, PairSvfState& s, __m128 x)
-{
-    __m128 band;
-    __m128 low;
-    svfPairCore(f, s, x, band, low);
-    return _mm_sub_ps(_mm_add_ps(x, _mm_mul_ps(f.m1, band)), low);
-}
-
-// The low-pass output alone.
-PLONVAR_INLINE __m128 svfPairLowPass(const PairSvf& f, PairSvfState& s, __m128 x)
-{
-    __m128 band;
-    __m128 low;
-    svfPairCore(f, s, x, band, low);
-    return low;
-}
-
-// Two filters in one register, the first in the low lanes, the second in the high lanes; and their
-// states, together and apart.
-inline PairSvf joinedFilters(const PairSvf& low, const PairSvf& high)
-{
-    PairSvf both = low;
-    both.a1 = _mm_movelh_ps(low.a1, high.a1);
-    both.a2 = _mm_movelh_ps(low.a2, high.a2);
-    both.a3 = _mm_movelh_ps(low.a3, high.a3);
-    both.m0 = _mm_movelh_ps(low.m0, high.m0);
-    both.m1 = _mm_movelh_ps(low.m1, high.m1);
-    both.m2 = _mm_movelh_ps(low.m2, high.m2);
-    both.c1 = _mm_movelh_ps(low.c1, high.c1);
-    both.c3 = _mm_movelh_ps(low.c3, high.c3);
-    return both;
-}
-
-inline PairSvfState joinedStates(const PairSvfState& low, const PairSvfState& high)
-{
-    PairSvfState both = low;
-    both.ic1 = _mm_movelh_ps(low.ic1, high.ic1);
-    both.ic2 = _mm_movelh_ps(low.ic2, high.ic2);
-    return both;
-}
-
-inline PairSvfState highLanesOf(const PairSvfState& both)
-{
-    PairSvfState high = both;
-    high.ic1 = _mm_movehl_ps(both.ic1, both.ic1);
-    high.ic2 = _mm_movehl_ps(both.ic2, both.ic2);
-    return high;
-}
-
-// Two filters in series over a block, each in its own register: frame after frame the first filter's
-// output is the second one's input. Only the states run from frame to frame, so the two recursions
-// overlap and the second one waits for no more than its own state.
-PLONVAR_INLINE void svfPairsInSeries(const PairSvf& first, const PairSvf& second, PairSvfState& firstState,
-                                     PairSvfState& secondState, StereoBlock& x)
-{
-    PairSvfState a = firstState;
-    PairSvfState b = secondState;
-    forEachPair(x,
-                [&](uint32_t, __m128 pair) { return svfPairTick(second, b, svfPairTick(first, a, pair)); });
-    firstState = a;
-    secondState = b;
-}
+// Filters for pairs (the state-variable filter runs four frames at a time, QuadSvf.hpp)
 
 // The one-pole low-pass s += (x - s) a.
 PLONVAR_INLINE __m128 onePolePair(__m128& s, __m128 x, __m128 a)

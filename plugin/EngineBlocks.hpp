@@ -22,6 +22,28 @@
 namespace plonvar
 {
 
+// A value, or a product, rounded on its own where every form must round alike: in the glides, which give
+// the reaches of the delay reads, and in the lengths of the modulated reverb lines, which the reads follow
+// to the last bit. The wide build (fast/WideForm.cpp) fuses products with the sums they feed everywhere
+// else; here nothing is fused.
+#if defined(__FMA__) && defined(__GNUC__)
+inline float rounded(float x)
+{
+    asm("" : "+x"(x));
+    return x;
+}
+#else
+inline float rounded(float x)
+{
+    return x;
+}
+#endif
+
+inline float roundedProduct(float a, float b)
+{
+    return rounded(a * b);
+}
+
 // Linear interpolation d samples back from write position w of a ring, d limited to the length minus 3
 // and read as 1 when it is not above 1.
 inline float readRingFractional(const float* data, uint32_t mask, uint32_t w, float d)
@@ -151,7 +173,8 @@ struct Smoother
 
     float step(float target)
     {
-        value = (value - target) * coef + target;
+        const float t = rounded(target);
+        value = roundedProduct(value - t, coef) + t;
         return value;
     }
 };

@@ -549,10 +549,71 @@ void runEngine(SpatialEngine& engine, const float* const inputs[2], float* const
 
 } // namespace
 
+#ifdef PLONVAR_WIDE_FORM
+// Built in the namespace plonvar_wide (fast/WideForm.cpp).
+void processEngineWide(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                       uint32_t frames)
+{
+    runEngine<FastForm>(engine, inputs, outputs, frames);
+}
+#else
+#ifdef PLONVAR_HAS_WIDE_FORM
+} // namespace plonvar
+
+namespace plonvar_wide
+{
+struct SpatialEngine;
+void processEngineWide(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                       uint32_t frames);
+} // namespace plonvar_wide
+
+namespace plonvar
+{
+
+void processEngineWide(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                       uint32_t frames)
+{
+    plonvar_wide::processEngineWide(reinterpret_cast<plonvar_wide::SpatialEngine&>(engine), inputs, outputs,
+                                    frames);
+}
+#else
+void processEngineWide(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                       uint32_t frames)
+{
+    processEngineBaseline(engine, inputs, outputs, frames);
+}
+#endif
+
+void processEngineBaseline(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                           uint32_t frames)
+{
+    runEngine<FastForm>(engine, inputs, outputs, frames);
+}
+
 void processEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
                    uint32_t frames)
 {
-    runEngine<FastForm>(engine, inputs, outputs, frames);
+#ifdef PLONVAR_HAS_WIDE_FORM
+    static const bool wide = engineRunsWide();
+    if (wide)
+    {
+        plonvar_wide::processEngineWide(reinterpret_cast<plonvar_wide::SpatialEngine&>(engine), inputs,
+                                        outputs, frames);
+        return;
+    }
+#endif
+    processEngineBaseline(engine, inputs, outputs, frames);
+}
+
+bool engineRunsWide()
+{
+#ifdef PLONVAR_HAS_WIDE_FORM
+    // The processor's and the system's support of the 256-bit registers, which the wide form needs.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
 }
 
 void processEngineReference(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
@@ -560,5 +621,6 @@ void processEngineReference(SpatialEngine& engine, const float* const inputs[2],
 {
     runEngine<ReferenceForm>(engine, inputs, outputs, frames);
 }
+#endif
 
 } // namespace plonvar

@@ -238,14 +238,6 @@ void updateReverbTargets(SpatialEngine& engine)
 
 } // namespace
 
-SpatialEngine::SpatialEngine()
-{
-    copyParameterDefaults(params);
-    for (uint32_t i = kControlParamCount; i < kEngineParamCount; ++i)
-        params[i] = 0.0f;
-    params[kParamEchoTime] = 320.0f;
-}
-
 void prepareEngine(SpatialEngine& engine, double sampleRate)
 {
     const double rate = sampleRate > 1000.0 ? sampleRate : 48000.0;

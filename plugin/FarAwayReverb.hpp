@@ -42,14 +42,14 @@ inline FarAwayConstants farAwayConstants(const SpatialEngine& engine)
 // Length of line i in samples before modulation, for the size scale sz.
 inline float reverbLineLength(int32_t i, float rate, float sz)
 {
-    return kReverbLineMs[i] * (0.001f * rate * sz);
+    return rounded(kReverbLineMs[i] * (0.001f * rate * sz));
 }
 
 // Phase of the modulation of line i (0 to 3): rate 0.37 Hz x (1 + 0.31 i), offset i radians.
 inline float modulationArgument(int32_t i, float phase)
 {
     const float fi = static_cast<float>(i);
-    return (1.0f + 0.31f * fi) * phase + fi;
+    return roundedProduct(1.0f + roundedProduct(0.31f, fi), phase) + fi;
 }
 
 // The gain that makes a signal circulating through a line of `length` samples fall by 60 dB in the decay.
@@ -167,7 +167,7 @@ inline void reverbNetwork(ReverbNetwork& v, const FarAwayConstants& k, float lfo
     {
         float length = reverbLineLength(i, k.rate, sz);
         if (i < kModulatedLineCount)
-            length += std::sin(modulationArgument(i, lfoPhase)) * k.modDepth;
+            length += roundedProduct(std::sin(modulationArgument(i, lfoPhase)), k.modDepth);
         const float gain = reverbDecayGain(k.decayRate, length);
         const float y = readRingFractional(v.lines[i], v.mask, v.writeIndex, length);
         v.damp[i] += (y * gain - v.damp[i]) * k.dampCoef;

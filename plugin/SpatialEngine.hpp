@@ -43,7 +43,14 @@ struct CardState
 
 struct SpatialEngine
 {
-    SpatialEngine();
+    // The controls at their defaults, the meters at 0 and the echo time at 320 ms.
+    SpatialEngine()
+    {
+        copyParameterDefaults(params);
+        for (uint32_t i = kControlParamCount; i < kEngineParamCount; ++i)
+            params[i] = 0.0f;
+        params[kParamEchoTime] = 320.0f;
+    }
 
     // 0-36 the controls in parameter order and plain units; 37-44 the meters and the echo time (ms).
     float params[kEngineParamCount];
@@ -97,8 +104,21 @@ void prepareEngine(SpatialEngine& engine, double sampleRate);
 void updateEngineTargets(SpatialEngine& engine);
 
 // Processes up to kMaxProcessFrames stereo frames. The outputs may be the inputs. Allocates nothing.
+// Runs the wide form where the processor has it, the baseline form elsewhere.
 void processEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
                    uint32_t frames);
+
+// The fast form on the x86-64 baseline (SSE2), which every 64-bit processor runs.
+void processEngineBaseline(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                           uint32_t frames);
+
+// The same fast form built for processors with AVX2 and fused multiply-add, whose products and sums fuse
+// wherever the result need not round as the reference form's does; only where engineRunsWide().
+void processEngineWide(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
+                       uint32_t frames);
+
+// Whether processEngine runs the wide form on this processor.
+bool engineRunsWide();
 
 // The same processing with every formula in its plain form, without the caching and the fast sine and
 // exponential of processEngine; kept to show that the two agree.

@@ -24,7 +24,7 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
     for (uint32_t k = 0; k < kQuadFrames; ++k)
     {
         if (!(sure & (1 << k)))
-            lengths[k] = bases[k] + std::sin(arguments[k]) * depth;
+            lengths[k] = bases[k] + roundedProduct(std::sin(arguments[k]), depth);
     }
     return _mm_load_ps(lengths);
 }
@@ -39,10 +39,11 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
 PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
 {
     const __m128 d = splat(depth);
+    base = rounded4(base);
     const __m128i bits = _mm_castps_si128(sine);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128 low = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
-    const __m128 high = _mm_add_ps(base, _mm_mul_ps(_mm_castsi128_ps(_mm_add_epi32(bits, one)), d));
+    const __m128 low = _mm_add_ps(base, roundedProduct4(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
+    const __m128 high = _mm_add_ps(base, roundedProduct4(_mm_castsi128_ps(_mm_add_epi32(bits, one)), d));
     const __m128 large = _mm_cmpge_ps(absolute(sine), splat(1e-3f));
     const int sure = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, high), large));
     if (sure == 0xF)
@@ -118,10 +119,10 @@ struct FarAwayReverbBlock
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
             const float fi = static_cast<float>(i);
-            const __m128 rate = splat(1.0f + 0.31f * fi);
+            const __m128 rate = splat(1.0f + roundedProduct(0.31f, fi));
             forEachQuad(
                 [&](uint32_t q)
-                { setQuad(arguments[i], q, _mm_add_ps(_mm_mul_ps(rate, quad(phase, q)), splat(fi))); });
+                { setQuad(arguments[i], q, _mm_add_ps(roundedProduct4(rate, quad(phase, q)), splat(fi))); });
         }
         const bool wraps = phase[kControlRateFrames - 1] < phase[0];
         if (wraps || !(k.phaseStep * 29.0f <= 0.021f))
@@ -167,7 +168,7 @@ struct FarAwayReverbBlock
                            bool exact) const
     {
         if (exact)
-            return _mm_add_ps(base, _mm_mul_ps(quad(sines, q), splat(k.modDepth)));
+            return _mm_add_ps(rounded4(base), roundedProduct4(quad(sines, q), splat(k.modDepth)));
         return modulatedLength4(base, quad(sines, q), quad(arguments, q), k.modDepth);
     }
 

@@ -112,7 +112,9 @@ TEST(EngineAllocation, ProcessingAllocatesNothing)
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(512, in.size() - pos));
         const float* const inputs[2] = {in.l.data() + pos, in.r.data() + pos};
         float* const outputs[2] = {out.l.data() + pos, out.r.data() + pos};
-        processEngine(*engine, inputs, outputs, n);
+        // Both fast forms, where the processor runs the wide one.
+        const ProcessFunction process = (pos / 512) % 2 == 0 ? processEngine : processEngineBaseline;
+        process(*engine, inputs, outputs, n);
         engine->params[kParamFarAwaySize] = static_cast<float>(pos % 100);
         engine->tempo = 90.0 + static_cast<double>(pos % 7);
         processEngineReference(*engine, inputs, outputs, 0);

@@ -90,10 +90,26 @@ struct FormsDifference
     float peak = 0.0f;
 };
 
-FormsDifference compareForms(const Stereo& in, double rate = kRate, uint32_t block = 256)
+// The fast form on the x86-64 baseline, and the wide one where this processor runs it.
+struct FastFormCase
+{
+    const char* name;
+    ProcessFunction process;
+};
+
+std::vector<FastFormCase> fastForms()
+{
+    std::vector<FastFormCase> forms = {{"baseline form", processEngineBaseline}};
+    if (engineRunsWide())
+        forms.push_back({"wide form", processEngineWide});
+    return forms;
+}
+
+FormsDifference compareForms(ProcessFunction process, const Stereo& in, double rate = kRate,
+                             uint32_t block = 256)
 {
     const Stereo reference = runWithMoves(processEngineReference, in, rate, block);
-    const Stereo fast = runWithMoves(processEngine, in, rate, block);
+    const Stereo fast = runWithMoves(process, in, rate, block);
     FormsDifference d;
     d.peak = std::max(peakOf(reference.l), peakOf(reference.r));
     for (size_t i = 0; i < in.size(); ++i)
@@ -107,11 +123,14 @@ FormsDifference compareForms(const Stereo& in, double rate = kRate, uint32_t blo
 TEST(EngineForms, FastFormStaysWithin1e5OfThePeakOfTheReferenceForm)
 {
     const Stereo in = noise(256 * 1125, 0.5f, 11); // 6 s
-    const FormsDifference d = compareForms(in);
-    EXPECT_GT(d.peak, 0.1f);
-    RecordProperty("largest_difference", std::to_string(d.worst));
-    RecordProperty("peak", std::to_string(d.peak));
-    EXPECT_LE(d.worst, 1e-5f * d.peak) << "largest difference " << d.worst << " at peak " << d.peak;
+    for (const FastFormCase& form : fastForms())
+    {
+        const FormsDifference d = compareForms(form.process, in);
+        EXPECT_GT(d.peak, 0.1f);
+        RecordProperty(std::string("largest_difference ") + form.name, std::to_string(d.worst));
+        EXPECT_LE(d.worst, 1e-5f * d.peak)
+            << form.name << ": largest difference " << d.worst << " at peak " << d.peak;
+    }
 }
 
 // Low rates, where some of the fast form's sub-blocks run frame by frame because their delays are too
@@ -130,9 +149,13 @@ TEST_P(EngineFormsAt, FastFormStaysWithin1e5OfThePeakOfTheReferenceForm)
 {
     const FormsCase c = GetParam();
     const Stereo in = noise(static_cast<size_t>(4.0 * c.rate), 0.5f, 12);
-    const FormsDifference d = compareForms(in, c.rate, c.block);
-    EXPECT_GT(d.peak, 0.1f);
-    EXPECT_LE(d.worst, 1e-5f * d.peak) << "largest difference " << d.worst << " at peak " << d.peak;
+    for (const FastFormCase& form : fastForms())
+    {
+        const FormsDifference d = compareForms(form.process, in, c.rate, c.block);
+        EXPECT_GT(d.peak, 0.1f);
+        EXPECT_LE(d.worst, 1e-5f * d.peak)
+            << form.name << ": largest difference " << d.worst << " at peak " << d.peak;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, EngineFormsAt,
@@ -143,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, EngineFormsAt,
 namespace
 {
 
-Stereo runInBlocks(const Stereo& in, const std::vector<uint32_t>& pattern)
+Stereo runInBlocks(const Stereo& in, const std::vector<uint32_t>& pattern, ProcessFunction process)
 {
     const DenormalsOff denormalsOff;
     const auto engine = makeEngine(kRate);
@@ -156,7 +179,7 @@ Stereo runInBlocks(const Stereo& in, const std::vector<uint32_t>& pattern)
             = static_cast<uint32_t>(std::min<size_t>(pattern[k % pattern.size()], in.size() - pos));
         const float* const inputs[2] = {in.l.data() + pos, in.r.data() + pos};
         float* const outputs[2] = {out.l.data() + pos, out.r.data() + pos};
-        processEngine(*engine, inputs, outputs, n);
+        process(*engine, inputs, outputs, n);
         pos += n;
     }
     return out;
@@ -167,13 +190,17 @@ Stereo runInBlocks(const Stereo& in, const std::vector<uint32_t>& pattern)
 TEST(EngineBlocks, HostBlocksInMultiplesOf16GiveIdenticalOutput)
 {
     const Stereo in = noise(48000 * 3, 0.5f, 5);
-    const Stereo expected = runInBlocks(in, {256});
-    const std::vector<std::vector<uint32_t>> patterns = {{16}, {48}, {512}, {16, 32, 512, 64, 160, 496, 256}};
-    for (const auto& pattern : patterns)
+    for (const FastFormCase& form : fastForms())
     {
-        const Stereo out = runInBlocks(in, pattern);
-        EXPECT_EQ(out.l, expected.l) << "first block " << pattern[0];
-        EXPECT_EQ(out.r, expected.r) << "first block " << pattern[0];
+        const Stereo expected = runInBlocks(in, {256}, form.process);
+        const std::vector<std::vector<uint32_t>> patterns
+            = {{16}, {48}, {512}, {16, 32, 512, 64, 160, 496, 256}};
+        for (const auto& pattern : patterns)
+        {
+            const Stereo out = runInBlocks(in, pattern, form.process);
+            EXPECT_EQ(out.l, expected.l) << form.name << ", first block " << pattern[0];
+            EXPECT_EQ(out.r, expected.r) << form.name << ", first block " << pattern[0];
+        }
     }
 }
 

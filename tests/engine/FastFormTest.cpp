@@ -107,7 +107,7 @@ TEST(FastFormModulation, LengthsOfTheModulatedLinesAreTheReferencesToTheBit)
                     for (int32_t i = 0; i < kModulatedLineCount; ++i)
                     {
                         const float reference = reverbLineLength(i, k.rate, sz)
-                            + std::sin(modulationArgument(i, phase)) * k.modDepth;
+                            + roundedProduct(std::sin(modulationArgument(i, phase)), k.modDepth);
                         if (!(block.lengths[i][j] == reference))
                             ++differing;
                     }

@@ -90,6 +90,13 @@ void BM_ModeAllEveryCard(benchmark::State& state)
     runBlocks(state, allCards, 0.5f, 200);
 }
 
+// The same in the fast form on the x86-64 baseline, which processEngine leaves for the wide form where the
+// processor has AVX2 and fused multiply-add.
+void BM_ModeAllEveryCardBaselineForm(benchmark::State& state)
+{
+    runBlocks(state, allCards, 0.5f, 200, processEngineBaseline);
+}
+
 // The same with every formula in its plain form, for comparison.
 void BM_ModeAllEveryCardReferenceForm(benchmark::State& state)
 {
@@ -112,6 +119,7 @@ void BM_SilenceAsleep(benchmark::State& state)
 
 BENCHMARK(BM_Defaults)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllEveryCard)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModeAllEveryCardBaselineForm)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllEveryCardReferenceForm)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ModeAllParametersMoving)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SilenceAsleep)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -261,8 +261,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    std::printf("48 kHz stereo noise, blocks of %u frames, %u timed blocks per case, thread CPU time\n",
-                kBlock, blocks);
+    std::printf("48 kHz stereo noise, blocks of %u frames, %u timed blocks per case, thread CPU time, %s\n",
+                kBlock, blocks,
+                engineRunsWide() ? "the engine's wide form (AVX2, fused multiply-add)"
+                                 : "the engine's baseline form");
     std::printf("| %-38s | %7s | %7s | %5s | %6s | %6s |\n", "case", "engine", "zita", "ratio", "worst",
                 "worst");
     std::printf("| %-38s | %7s | %7s | %5s | %6s | %6s |\n", "", "ns/fr", "ns/fr", "", "/med E", "/med Z");

@@ -87,11 +87,18 @@ struct FarAwayReverbBlock
         glideSeries(reverbLevel, engine.reverbLevelTarget, level);
         delaySteady = glideSeries(preDelay, engine.preDelayTarget, delay);
         const bool sizeAtRest = glideSeries(sizeScale, engine.sizeScaleTarget, size);
-        for (uint32_t j = 0; j < kControlRateFrames; ++j)
-        {
-            advanceModulation(lfoPhase, k);
-            phase[j] = lfoPhase;
-        }
+        // Four frames' phases go to memory in one store, so that the quads read from it straight away.
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                float steps[kQuadFrames];
+                for (float& step : steps)
+                {
+                    advanceModulation(lfoPhase, k);
+                    step = lfoPhase;
+                }
+                setQuad(phase, q, _mm_setr_ps(steps[0], steps[1], steps[2], steps[3]));
+            });
         if (sizeAtRest)
             restingLines();
         else
@@ -138,27 +145,20 @@ struct FarAwayReverbBlock
         alignas(16) double firsts[kModulatedLineCount];
         alignas(16) double sinFirsts[kModulatedLineCount];
         alignas(16) double cosFirsts[kModulatedLineCount];
-        for (int32_t i = 0; i < kModulatedLineCount; ++i)
-            firsts[i] = static_cast<double>(arguments[i][0]);
         for (int32_t i = 0; i < kModulatedLineCount; i += 2)
         {
+            const __m128d pair = _mm_setr_pd(arguments[i][0], arguments[i + 1][0]);
+            _mm_store_pd(firsts + i, pair);
             __m128d s;
             __m128d c;
-            sinCosPrecise2(_mm_load_pd(firsts + i), s, c);
+            sinCosPrecise2(pair, s, c);
             _mm_store_pd(sinFirsts + i, s);
             _mm_store_pd(cosFirsts + i, c);
         }
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
             const SineNear sine(firsts[i], sinFirsts[i], cosFirsts[i]);
-            forEachQuad(
-                [&](uint32_t q)
-                {
-                    const __m128 argument = quad(arguments[i], q);
-                    setQuad(sines[i], q,
-                            _mm_movelh_ps(sine(_mm_cvtps_pd(argument)),
-                                          sine(_mm_cvtps_pd(_mm_movehl_ps(argument, argument)))));
-                });
+            forEachQuad([&](uint32_t q) { setQuad(sines[i], q, sine.four(quad(arguments[i], q))); });
         }
         return false;
     }

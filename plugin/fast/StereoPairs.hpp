@@ -11,6 +11,9 @@
 #define PLONVAR_STEREO_CHAIN 1
 
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -299,6 +302,21 @@ struct SineNear
         for (int32_t i = 1; i < 6; ++i)
             p = _mm_add_pd(_mm_mul_pd(p, d), terms[i]);
         return _mm_cvtpd_ps(p);
+    }
+
+    // The sines of four arguments near `first`; the wide build takes them in one 256-bit register.
+    PLONVAR_INLINE __m128 four(__m128 arguments) const
+    {
+#ifdef __AVX2__
+        const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(arguments), _mm256_broadcastsd_pd(first));
+        __m256d p = _mm256_broadcastsd_pd(terms[0]);
+        for (int32_t i = 1; i < 6; ++i)
+            p = _mm256_add_pd(_mm256_mul_pd(p, d), _mm256_broadcastsd_pd(terms[i]));
+        return _mm256_cvtpd_ps(p);
+#else
+        return _mm_movelh_ps((*this)(_mm_cvtps_pd(arguments)),
+                             (*this)(_mm_cvtps_pd(_mm_movehl_ps(arguments, arguments))));
+#endif
     }
 };
 

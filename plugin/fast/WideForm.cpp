@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #define PLONVAR_WIDE_FORM 1
 #define plonvar plonvar_wide

@@ -136,6 +136,49 @@ PLONVAR_INLINE __m128 quadSvfOutput(const QuadSvf& f, __m128 ic1, __m128 ic2, __
     return _mm_add_ps(inputs, _mm_add_ps(_mm_mul_ps(f.k1, ic1), _mm_mul_ps(f.k2, ic2)));
 }
 
+#ifdef __AVX2__
+// The wide build takes both channels' four frames in one 256-bit register, the left in the low half: the
+// shifts of the inputs stay within each half, and each half takes its own channel's states.
+PLONVAR_INLINE __m256 bothHalves(__m128 x)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
+}
+
+template<int kLanes> PLONVAR_INLINE __m256 laterBy(__m256 x)
+{
+    return _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(x), 4 * kLanes));
+}
+
+// Four frames of both channels through the filter, in place; the states move on by four frames.
+PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m128& r)
+{
+    const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(l), r, 1);
+    const __m256 states = _mm256_castps128_ps256(state);
+    const __m256 ic1 = _mm256_permutevar8x32_ps(states, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+    const __m256 ic2 = _mm256_permutevar8x32_ps(states, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+
+    // The inputs' part of the new states: the lane sums of g1 x and g2 x within each half.
+    const __m256 a = _mm256_mul_ps(bothHalves(f.g1), x);
+    const __m256 b = _mm256_mul_ps(bothHalves(f.g2), x);
+    const __m256 ab = _mm256_add_ps(_mm256_unpacklo_ps(a, b), _mm256_unpackhi_ps(a, b));
+    const __m256 halves = _mm256_add_ps(ab, _mm256_permute_ps(ab, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128 sums = _mm_movelh_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
+
+    const __m128 firsts = _mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 2, 0, 0)); // ic1 L, ic1 L, ic1 R, ic1 R
+    const __m128 seconds = _mm_shuffle_ps(state, state, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 change = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.p1, firsts), _mm_mul_ps(f.p2, seconds)), sums);
+
+    const __m256 inputs = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(bothHalves(f.d), x), _mm256_mul_ps(bothHalves(f.h1), laterBy<1>(x))),
+        _mm256_add_ps(_mm256_mul_ps(bothHalves(f.h2), laterBy<2>(x)),
+                      _mm256_mul_ps(bothHalves(f.h3), laterBy<3>(x))));
+    const __m256 y = _mm256_add_ps(
+        inputs, _mm256_add_ps(_mm256_mul_ps(bothHalves(f.k1), ic1), _mm256_mul_ps(bothHalves(f.k2), ic2)));
+    l = _mm256_castps256_ps128(y);
+    r = _mm256_extractf128_ps(y, 1);
+    state = _mm_add_ps(state, change);
+}
+#else
 // Four frames of both channels through the filter, in place; the states move on by four frames.
 PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m128& r)
 {
@@ -161,6 +204,7 @@ PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m1
     r = quadSvfOutput(f, ic1R, ic2R, r);
     state = _mm_add_ps(state, change);
 }
+#endif
 
 // The filter over a block, in place.
 PLONVAR_INLINE void quadSvfBlock(const QuadSvf& f, __m128& state, StereoBlock& x)

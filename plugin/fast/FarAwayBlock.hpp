@@ -36,19 +36,26 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
 // ulp of the sine, is one of the floats from the one below `sine` to the one above. The rounded length grows
 // with the sine, so where the lengths for those two round alike, that is the reference's length;
 // elsewhere, and for a smaller sine, std::sin decides.
-PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
+// The length for the float below `sine` and the lanes where it is sure to be the reference's (a bit each).
+PLONVAR_INLINE __m128 surelyModulatedLength4(__m128 base, __m128 sine, __m128 d, int& sure)
 {
-    const __m128 d = splat(depth);
     base = rounded4(base);
     const __m128i bits = _mm_castps_si128(sine);
     const __m128i one = _mm_set1_epi32(1);
     const __m128 low = _mm_add_ps(base, roundedProduct4(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
     const __m128 high = _mm_add_ps(base, roundedProduct4(_mm_castsi128_ps(_mm_add_epi32(bits, one)), d));
     const __m128 large = _mm_cmpge_ps(absolute(sine), splat(1e-3f));
-    const int sure = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, high), large));
+    sure = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, high), large));
+    return low;
+}
+
+PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
+{
+    int sure = 0;
+    const __m128 low = surelyModulatedLength4(base, sine, splat(depth), sure);
     if (sure == 0xF)
         return low;
-    return modulatedLengthsOf(base, low, argument, sure, depth);
+    return modulatedLengthsOf(rounded4(base), low, argument, sure, depth);
 }
 
 struct FarAwayReverbBlock
@@ -177,32 +184,75 @@ struct FarAwayReverbBlock
     void restingLines()
     {
         refreshLineCache(cache, k, size[0]);
-        const __m128 decayRate = splat(k.decayRate);
-        // The modulation reaches 0.4 ms each way (a little more with rounding): at the shortest decay its
-        // exponent stays within 0.0093, but parameters beyond their ranges could take it further.
-        const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.02f;
+        for (int32_t i = kModulatedLineCount; i < kReverbLineCount; ++i)
+        {
+            fill(lengths[i], cache.baseLengths[i]);
+            fill(gains[i], cache.baseGains[i]);
+            lengthSteady[i] = true;
+        }
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
         const bool exact = modulation(arguments, sines);
-        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        // The modulation reaches 0.4 ms each way (a little more with rounding): at the shortest decay its
+        // exponent stays within 0.0093, but parameters beyond their ranges could take it further.
+        const bool seriesHolds = std::fabs(k.decayRate * 2.3025851f) * (k.modDepth * 1.01f) < 0.02f;
+        if (exact || !seriesHolds)
+        {
+            for (int32_t i = 0; i < kModulatedLineCount; ++i)
+                forEachQuad(
+                    [&](uint32_t q) {
+                        setQuad(
+                            lengths[i], q,
+                            modulatedLength(splat(cache.baseLengths[i]), sines[i], arguments[i], q, exact));
+                    });
+            modulatedGains(false);
+            return;
+        }
+
+        // The lengths of every quad first, with the few lanes the sines leave unsure marked (a bit per line
+        // and quad) and mended after the loop, which then holds no call.
+        const __m128 d = splat(k.modDepth);
+        uint32_t unsure = 0;
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
-            const __m128 baseGain = splat(cache.baseGains[i]);
-            if (i >= kModulatedLineCount)
-            {
-                fill(lengths[i], cache.baseLengths[i]);
-                fill(gains[i], cache.baseGains[i]);
-                lengthSteady[i] = true;
-                continue;
-            }
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    const __m128 length = modulatedLength(base, sines[i], arguments[i], q, exact);
-                    const __m128 offset = _mm_sub_ps(length, base); // exact: the two lie close together
+                    int sure = 0;
+                    setQuad(lengths[i], q, surelyModulatedLength4(base, quad(sines[i], q), d, sure));
+                    unsure |= static_cast<uint32_t>(sure != 0xF) << (static_cast<uint32_t>(i) * 4 + q / 4);
+                });
+        }
+        for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
+        {
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    if (unsure & (1u << (static_cast<uint32_t>(i) * 4 + q / 4)))
+                        setQuad(
+                            lengths[i], q,
+                            modulatedLength(splat(cache.baseLengths[i]), sines[i], arguments[i], q, false));
+                });
+        }
+        modulatedGains(true);
+    }
+
+    // The modulated lines' gains from their lengths: each one's resting gain times the exponential of
+    // its modulation, from its series where `series` holds.
+    void modulatedGains(bool series)
+    {
+        const __m128 decayRate = splat(k.decayRate);
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+        {
+            const __m128 base = splat(cache.baseLengths[i]);
+            const __m128 baseGain = splat(cache.baseGains[i]);
+            forEachQuad(
+                [&](uint32_t q)
+                {
+                    const __m128 offset = _mm_sub_ps(quad(lengths[i], q), base); // exact: the two lie close
                     const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, offset), splat(2.3025851f));
-                    const __m128 factor = seriesHolds ? expSeries4(exponent) : expNearZero4(exponent);
-                    setQuad(lengths[i], q, length);
+                    const __m128 factor = series ? expSeries4(exponent) : expNearZero4(exponent);
                     setQuad(gains[i], q, _mm_mul_ps(baseGain, factor));
                 });
         }

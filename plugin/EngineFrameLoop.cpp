@@ -343,39 +343,46 @@ template<int32_t kCard> void runCard(SpatialEngine& engine, CallContext& ctx, Su
 }
 
 #ifdef PLONVAR_STEREO_CHAIN
-// The fast form runs each card over the whole sub-block where it can, with the air low-passes of those
-// cards together, and the others frame by frame; the cards add into the wet sums in their order.
+// A card's output into the wet sums: a whole card's from its block, any other's from the frame loop.
 template<int32_t kCard>
-void finishCard(CardBlock<kCard>& block, bool whole, SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+void addCard(CardBlock<kCard>& block, bool whole, SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     if (whole)
-        block.finish(sb);
+        block.addToSums(sb);
     else
         runCard<kCard>(engine, ctx, sb);
 }
 
+// The fast form runs each card over the whole sub-block where it can, and the others frame by frame. The
+// Close card's chain, the longest in a row (envelopes, punch, shelf, bell), starts first and finishes
+// last, so that the Far cards' work overlaps it; the cards add into the wet sums in their order.
 void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);
     CardBlock<kFarAway> farAway(engine, ctx);
-    // The Close card starts first, up to its envelopes, whose recursion then overlaps the others' start.
-    // When all three cards run whole and the Close drive is off, the Close shelf and bell run in the loop
-    // of the air low-passes.
     const bool closeWhole = close.start(sb, true);
     const bool farWhole = far.start(sb);
     const bool farAwayWhole = farAway.start(sb);
-    close.effect().filtersLater = farWhole && farAwayWhole && !close.effect().drives();
+    airLowPasses(nullptr, farWhole ? &far.airLowPass() : nullptr,
+                 farAwayWhole ? &farAway.airLowPass() : nullptr);
+    if (farWhole)
+        far.finish(sb);
+    if (farAwayWhole)
+        farAway.finish(sb);
     if (closeWhole)
+    {
+        close.effect().filtersLater = !close.effect().drives();
         close.completeStart();
-    if (closeWhole && close.effect().filtersLater)
-        airLowPassesWithCloseFilters(engine, ctx, close.airLowPass(), far.airLowPass(), farAway.airLowPass());
-    else
-        airLowPasses(closeWhole ? &close.airLowPass() : nullptr, farWhole ? &far.airLowPass() : nullptr,
-                     farAwayWhole ? &farAway.airLowPass() : nullptr);
-    finishCard(close, closeWhole, engine, ctx, sb);
-    finishCard(far, farWhole, engine, ctx, sb);
-    finishCard(farAway, farAwayWhole, engine, ctx, sb);
+        if (close.effect().filtersLater)
+            closeFiltersAndAirLowPass(engine, ctx, close.airLowPass());
+        else
+            airLowPasses(&close.airLowPass(), nullptr, nullptr);
+        close.finish(sb);
+    }
+    addCard(close, closeWhole, engine, ctx, sb);
+    addCard(far, farWhole, engine, ctx, sb);
+    addCard(farAway, farAwayWhole, engine, ctx, sb);
 }
 #endif
 

@@ -105,8 +105,8 @@ struct CloseStageBlock
             });
     }
 
-    // With `filtersLater` the shelf and the bell are left to the loop that runs them beside the other
-    // cards' air low-passes (airLowPassesWithCloseFilters), which needs the drive to be off.
+    // With `filtersLater` the shelf and the bell are left to the loop that runs them with the card's air
+    // low-pass (closeFiltersAndAirLowPass), which needs the drive to be off.
     bool filtersLater = false;
 
     bool drives() const { return k.wet > 0.0f; }

@@ -257,9 +257,20 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
     card.shadowR = leftFar ? x.r[kLast] : shadow;
 }
 
-// The card's output into the wet sums and its peak; the count of silent frames for the sleep rule.
-inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb, CardState& card,
-                         float& peak)
+// The card's output into the wet sums.
+inline void addToWetSums(const StereoBlock& x, SubBlock& sb)
+{
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            setQuad(sb.acc.l, q, _mm_add_ps(quad(sb.acc.l, q), quad(x.l, q)));
+            setQuad(sb.acc.r, q, _mm_add_ps(quad(sb.acc.r, q), quad(x.r, q)));
+        });
+}
+
+// The card's peak, and the count of silent frames for the sleep rule.
+inline void countPeakAndSilence(const StereoBlock& x, const CardGlides& g, const SubBlock& sb,
+                                CardState& card, float& peak)
 {
     __m128 peaks = splat(peak);
     int quiet = 0;
@@ -267,8 +278,6 @@ inline void addToWetSums(const StereoBlock& x, const CardGlides& g, SubBlock& sb
     forEachQuad(
         [&](uint32_t q)
         {
-            setQuad(sb.acc.l, q, _mm_add_ps(quad(sb.acc.l, q), quad(x.l, q)));
-            setQuad(sb.acc.r, q, _mm_add_ps(quad(sb.acc.r, q), quad(x.r, q)));
             const __m128 out = maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)));
             peaks = maxOf(peaks, out);
             const __m128 inputQuiet = _mm_cmplt_ps(_mm_mul_ps(quad(sb.inPeak, q), quad(g.e, q)), silence);
@@ -354,7 +363,8 @@ public:
     AirLowPass& airLowPass() { return fLowPass; }
     typename CardEffectBlock<kCard>::Type& effect() { return fEffect; }
 
-    void finish(SubBlock& sb)
+    // The rest of the card's chain; its output waits in the card for addToSums.
+    void finish(const SubBlock& sb)
     {
         if (fGlides.panAtRest && fGlides.a[0] == 0.0f)
         {
@@ -366,12 +376,14 @@ public:
         }
         interEarAndShadow(fCard, fSide, fGlides, fEngine.headShadowCoef, fX);
         fEffect.afterShadow(fX, fGlides.p);
-        addToWetSums(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);
+        countPeakAndSilence(fX, fGlides, sb, fCard, fCtx.peaks.card[kCard]);
 
         fLowPass.save(fCard);
         fGlides.save(fCard);
         fEffect.save(fEngine);
     }
+
+    void addToSums(SubBlock& sb) const { addToWetSums(fX, sb); }
 
 private:
     SpatialEngine& fEngine;
@@ -408,40 +420,26 @@ inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
     }
 }
 
-// The Close card's shelf and bell and the three cards' air low-passes in one loop, with the Close drive
-// off: four frames at a time the Close signal runs through its shelf, its bell and its air low-pass, beside
-// the other two cards' air low-passes.
-inline void airLowPassesWithCloseFilters(SpatialEngine& engine, CallContext& ctx, AirLowPass& close,
-                                         AirLowPass& far, AirLowPass& farAway)
+// The Close card's shelf, bell and air low-pass in one loop, with the Close drive off: four frames at a
+// time the Close signal runs through all three.
+inline void closeFiltersAndAirLowPass(SpatialEngine& engine, CallContext& ctx, AirLowPass& close)
 {
     refreshQuadSvf(ctx.quadShelf, ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
     refreshQuadSvf(ctx.quadBell, ctx.closeFilters.bell, ctx.closeFilters.bellGains);
     const QuadSvf shelf(ctx.quadShelf);
     const QuadSvf bell(ctx.quadBell);
     const QuadSvf closeLowPass(*close.gains);
-    const QuadSvf farLowPass(*far.gains);
-    const QuadSvf farAwayLowPass(*farAway.gains);
     __m128 shelfState = quadSvfState(engine.closeShelfL, engine.closeShelfR);
     __m128 bellState = quadSvfState(engine.closeBellL, engine.closeBellR);
     for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
     {
-        __m128 cl = quad(close.x->l, q);
-        __m128 cr = quad(close.x->r, q);
-        __m128 fl = quad(far.x->l, q);
-        __m128 fr = quad(far.x->r, q);
-        __m128 al = quad(farAway.x->l, q);
-        __m128 ar = quad(farAway.x->r, q);
-        quadSvfStep(shelf, shelfState, cl, cr);
-        quadSvfStep(farLowPass, far.state, fl, fr);
-        quadSvfStep(bell, bellState, cl, cr);
-        quadSvfStep(farAwayLowPass, farAway.state, al, ar);
-        quadSvfStep(closeLowPass, close.state, cl, cr);
-        setQuad(close.x->l, q, cl);
-        setQuad(close.x->r, q, cr);
-        setQuad(far.x->l, q, fl);
-        setQuad(far.x->r, q, fr);
-        setQuad(farAway.x->l, q, al);
-        setQuad(farAway.x->r, q, ar);
+        __m128 l = quad(close.x->l, q);
+        __m128 r = quad(close.x->r, q);
+        quadSvfStep(shelf, shelfState, l, r);
+        quadSvfStep(bell, bellState, l, r);
+        quadSvfStep(closeLowPass, close.state, l, r);
+        setQuad(close.x->l, q, l);
+        setQuad(close.x->r, q, r);
     }
     saveQuadSvfState(shelfState, engine.closeShelfL, engine.closeShelfR);
     saveQuadSvfState(bellState, engine.closeBellL, engine.closeBellR);

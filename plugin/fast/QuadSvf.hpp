@@ -88,9 +88,28 @@ inline void refreshQuadSvf(QuadSvfGains& q, const SvfCoeffs& c, const SvfGains& 
     }
 }
 
-// The block gains in registers.
+// The block gains in registers; in the wide build those of the outputs and the input sums twice over, for
+// the two channels in the halves of a 256-bit register.
 struct QuadSvf
 {
+#ifdef __AVX2__
+    __m256 k1, k2, d, h1, h2, h3, g1, g2;
+    __m128 p1, p2;
+
+    explicit QuadSvf(const QuadSvfGains& q)
+        : k1(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.k1)))
+        , k2(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.k2)))
+        , d(_mm256_set1_ps(q.d))
+        , h1(_mm256_set1_ps(q.h[0]))
+        , h2(_mm256_set1_ps(q.h[1]))
+        , h3(_mm256_set1_ps(q.h[2]))
+        , g1(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.g1)))
+        , g2(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.g2)))
+        , p1(_mm_load_ps(q.p1))
+        , p2(_mm_load_ps(q.p2))
+    {
+    }
+#else
     __m128 k1, k2, d, h1, h2, h3, g1, g2, p1, p2;
 
     explicit QuadSvf(const QuadSvfGains& q)
@@ -106,6 +125,7 @@ struct QuadSvf
         , p2(_mm_load_ps(q.p2))
     {
     }
+#endif
 };
 
 // Both channels' states in one register: ic1 and ic2 of the left channel, then of the right one.
@@ -127,22 +147,9 @@ template<int kLanes> PLONVAR_INLINE __m128 laterBy(__m128 x) // lane j takes lan
     return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4 * kLanes));
 }
 
-// One channel's four outputs from its states, splat in ic1 and ic2.
-PLONVAR_INLINE __m128 quadSvfOutput(const QuadSvf& f, __m128 ic1, __m128 ic2, __m128 x)
-{
-    const __m128 inputs
-        = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.d, x), _mm_mul_ps(f.h1, laterBy<1>(x))),
-                     _mm_add_ps(_mm_mul_ps(f.h2, laterBy<2>(x)), _mm_mul_ps(f.h3, laterBy<3>(x))));
-    return _mm_add_ps(inputs, _mm_add_ps(_mm_mul_ps(f.k1, ic1), _mm_mul_ps(f.k2, ic2)));
-}
-
 #ifdef __AVX2__
 // The wide build takes both channels' four frames in one 256-bit register, the left in the low half: the
 // shifts of the inputs stay within each half, and each half takes its own channel's states.
-PLONVAR_INLINE __m256 bothHalves(__m128 x)
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
-}
 
 template<int kLanes> PLONVAR_INLINE __m256 laterBy(__m256 x)
 {
@@ -158,8 +165,8 @@ PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m1
     const __m256 ic2 = _mm256_permutevar8x32_ps(states, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
 
     // The inputs' part of the new states: the lane sums of g1 x and g2 x within each half.
-    const __m256 a = _mm256_mul_ps(bothHalves(f.g1), x);
-    const __m256 b = _mm256_mul_ps(bothHalves(f.g2), x);
+    const __m256 a = _mm256_mul_ps(f.g1, x);
+    const __m256 b = _mm256_mul_ps(f.g2, x);
     const __m256 ab = _mm256_add_ps(_mm256_unpacklo_ps(a, b), _mm256_unpackhi_ps(a, b));
     const __m256 halves = _mm256_add_ps(ab, _mm256_permute_ps(ab, _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128 sums = _mm_movelh_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
@@ -169,16 +176,23 @@ PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m1
     const __m128 change = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.p1, firsts), _mm_mul_ps(f.p2, seconds)), sums);
 
     const __m256 inputs = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(bothHalves(f.d), x), _mm256_mul_ps(bothHalves(f.h1), laterBy<1>(x))),
-        _mm256_add_ps(_mm256_mul_ps(bothHalves(f.h2), laterBy<2>(x)),
-                      _mm256_mul_ps(bothHalves(f.h3), laterBy<3>(x))));
-    const __m256 y = _mm256_add_ps(
-        inputs, _mm256_add_ps(_mm256_mul_ps(bothHalves(f.k1), ic1), _mm256_mul_ps(bothHalves(f.k2), ic2)));
+        _mm256_add_ps(_mm256_mul_ps(f.d, x), _mm256_mul_ps(f.h1, laterBy<1>(x))),
+        _mm256_add_ps(_mm256_mul_ps(f.h2, laterBy<2>(x)), _mm256_mul_ps(f.h3, laterBy<3>(x))));
+    const __m256 y = _mm256_add_ps(inputs, _mm256_add_ps(_mm256_mul_ps(f.k1, ic1), _mm256_mul_ps(f.k2, ic2)));
     l = _mm256_castps256_ps128(y);
     r = _mm256_extractf128_ps(y, 1);
     state = _mm_add_ps(state, change);
 }
 #else
+// One channel's four outputs from its states, splat in ic1 and ic2.
+PLONVAR_INLINE __m128 quadSvfOutput(const QuadSvf& f, __m128 ic1, __m128 ic2, __m128 x)
+{
+    const __m128 inputs
+        = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.d, x), _mm_mul_ps(f.h1, laterBy<1>(x))),
+                     _mm_add_ps(_mm_mul_ps(f.h2, laterBy<2>(x)), _mm_mul_ps(f.h3, laterBy<3>(x))));
+    return _mm_add_ps(inputs, _mm_add_ps(_mm_mul_ps(f.k1, ic1), _mm_mul_ps(f.k2, ic2)));
+}
+
 // Four frames of both channels through the filter, in place; the states move on by four frames.
 PLONVAR_INLINE void quadSvfStep(const QuadSvf& f, __m128& state, __m128& l, __m128& r)
 {

@@ -210,9 +210,35 @@ struct FarAwayReverbBlock
         }
 
         // The lengths of every quad first, with the few lanes the sines leave unsure marked (a bit per line
-        // and quad) and mended after the loop, which then holds no call.
-        const __m128 d = splat(k.modDepth);
+        // and quad) and mended after the loop, which then holds no call. The wide build takes two quads at a
+        // time.
         uint32_t unsure = 0;
+#ifdef __AVX2__
+        const __m256 d = _mm256_set1_ps(k.modDepth);
+        for (int32_t i = 0; i < kModulatedLineCount; ++i)
+        {
+            const __m256 base = _mm256_set1_ps(cache.baseLengths[i]);
+            for (uint32_t q = 0; q < kControlRateFrames; q += 2 * kQuadFrames)
+            {
+                const __m256 sine = _mm256_loadu_ps(sines[i].v + q);
+                const __m256i bits = _mm256_castps_si256(sine);
+                const __m256i one = _mm256_set1_epi32(1);
+                const __m256 low = _mm256_add_ps(
+                    base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_sub_epi32(bits, one)), d)));
+                const __m256 high = _mm256_add_ps(
+                    base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_add_epi32(bits, one)), d)));
+                const __m256 large = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sine),
+                                                   _mm256_set1_ps(1e-3f), _CMP_GE_OQ);
+                const int sure
+                    = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(low, high, _CMP_EQ_OQ), large));
+                _mm256_storeu_ps(lengths[i].v + q, low);
+                const uint32_t at = static_cast<uint32_t>(i) * 4 + q / 4;
+                unsure |= (static_cast<uint32_t>((sure & 0xF) != 0xF) << at)
+                    | (static_cast<uint32_t>((sure >> 4) != 0xF) << (at + 1));
+            }
+        }
+#else
+        const __m128 d = splat(k.modDepth);
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
             const __m128 base = splat(cache.baseLengths[i]);
@@ -224,6 +250,7 @@ struct FarAwayReverbBlock
                     unsure |= static_cast<uint32_t>(sure != 0xF) << (static_cast<uint32_t>(i) * 4 + q / 4);
                 });
         }
+#endif
         for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
         {
             forEachQuad(
@@ -242,6 +269,30 @@ struct FarAwayReverbBlock
     // its modulation, from its series where `series` holds.
     void modulatedGains(bool series)
     {
+#ifdef __AVX2__
+        if (series)
+        {
+            const __m256 decayRate = _mm256_set1_ps(k.decayRate);
+            const __m256 one = _mm256_set1_ps(1.0f);
+            for (int32_t i = 0; i < kModulatedLineCount; ++i)
+            {
+                const __m256 base = _mm256_set1_ps(cache.baseLengths[i]);
+                const __m256 baseGain = _mm256_set1_ps(cache.baseGains[i]);
+                for (uint32_t q = 0; q < kControlRateFrames; q += 2 * kQuadFrames)
+                {
+                    const __m256 offset = _mm256_sub_ps(_mm256_loadu_ps(lengths[i].v + q), base);
+                    const __m256 y
+                        = _mm256_mul_ps(_mm256_mul_ps(decayRate, offset), _mm256_set1_ps(2.3025851f));
+                    __m256 p
+                        = _mm256_add_ps(_mm256_set1_ps(0.5f), _mm256_mul_ps(y, _mm256_set1_ps(1.0f / 6.0f)));
+                    p = _mm256_add_ps(one, _mm256_mul_ps(y, p));
+                    p = _mm256_add_ps(one, _mm256_mul_ps(y, p));
+                    _mm256_storeu_ps(gains[i].v + q, _mm256_mul_ps(baseGain, p));
+                }
+            }
+            return;
+        }
+#endif
         const __m128 decayRate = splat(k.decayRate);
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
@@ -416,7 +467,10 @@ struct FarAwayReverbBlock
 
     // The reverb takes the card's signal after its width stage.
     void early(const StereoBlock&) { }
-    void beforeAir(StereoBlock& x) { width = x; }
+    void beforeAir(StereoBlock& x)
+    {
+        width = x;
+    }
 
     void afterShadow(StereoBlock& x, const FrameSeries& pan)
     {

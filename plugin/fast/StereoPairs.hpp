@@ -93,6 +93,14 @@ inline __m128 roundedProduct4(__m128 a, __m128 b)
     return rounded4(_mm_mul_ps(a, b));
 }
 
+#ifdef __AVX2__
+inline __m256 rounded8(__m256 x)
+{
+    asm("" : "+x"(x));
+    return x;
+}
+#endif
+
 // -------------------------------------------------------------------------------------------------------
 // Sub-blocks
 

@@ -152,6 +152,18 @@ struct FarAwayReverbBlock
         alignas(16) double firsts[kModulatedLineCount];
         alignas(16) double sinFirsts[kModulatedLineCount];
         alignas(16) double cosFirsts[kModulatedLineCount];
+#ifdef __AVX2__
+        {
+            const __m256d four
+                = _mm256_setr_pd(arguments[0][0], arguments[1][0], arguments[2][0], arguments[3][0]);
+            _mm256_storeu_pd(firsts, four);
+            __m256d s;
+            __m256d c;
+            sinCosPrecise4(four, s, c);
+            _mm256_storeu_pd(sinFirsts, s);
+            _mm256_storeu_pd(cosFirsts, c);
+        }
+#else
         for (int32_t i = 0; i < kModulatedLineCount; i += 2)
         {
             const __m128d pair = _mm_setr_pd(arguments[i][0], arguments[i + 1][0]);
@@ -162,6 +174,7 @@ struct FarAwayReverbBlock
             _mm_store_pd(sinFirsts + i, s);
             _mm_store_pd(cosFirsts + i, c);
         }
+#endif
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
         {
             const SineNear sine(firsts[i], sinFirsts[i], cosFirsts[i]);

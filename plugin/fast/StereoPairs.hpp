@@ -287,6 +287,48 @@ PLONVAR_INLINE void sinCosPrecise2(__m128d x, __m128d& s, __m128d& c)
     c = _mm_xor_pd(cosine, _mm_andnot_pd(cosPositive, sign));
 }
 
+#ifdef __AVX2__
+// sinCosPrecise2 for four values in one 256-bit register, in the wide build.
+PLONVAR_INLINE void sinCosPrecise4(__m256d x, __m256d& s, __m256d& c)
+{
+    const __m128i quadrant = _mm256_cvtpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(0.63661977236758134308)));
+    const __m256d k = _mm256_cvtepi32_pd(quadrant);
+    const __m256d r
+        = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(1.57079632673412561417e+00))),
+                        _mm256_mul_pd(k, _mm256_set1_pd(6.07710050650619224932e-11)));
+    const __m256d z = _mm256_mul_pd(r, r);
+    constexpr double kSin[]
+        = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
+           -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
+    constexpr double kCos[]
+        = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
+           2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
+    __m256d sinSeries = _mm256_set1_pd(kSin[0]);
+    __m256d cosSeries = _mm256_set1_pd(kCos[0]);
+    for (int32_t i = 1; i < 6; ++i)
+    {
+        sinSeries = _mm256_add_pd(_mm256_mul_pd(sinSeries, z), _mm256_set1_pd(kSin[i]));
+        cosSeries = _mm256_add_pd(_mm256_mul_pd(cosSeries, z), _mm256_set1_pd(kCos[i]));
+    }
+    const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinSeries));
+    const __m256d cosR
+        = _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(0.5), z)),
+                        _mm256_mul_pd(_mm256_mul_pd(z, z), cosSeries));
+
+    const auto laneMask = [](__m128i bits) // each 32-bit lane's test widened to 64 bits
+    { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(bits, _mm_setzero_si128()))); };
+    const __m256d even = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(1)));
+    const __m256d sinPositive = laneMask(_mm_and_si128(quadrant, _mm_set1_epi32(2)));
+    const __m256d cosPositive
+        = laneMask(_mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(2)));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d sine = _mm256_blendv_pd(cosR, sinR, even);
+    const __m256d cosine = _mm256_blendv_pd(sinR, cosR, even);
+    s = _mm256_xor_pd(sine, _mm256_andnot_pd(sinPositive, sign));
+    c = _mm256_xor_pd(cosine, _mm256_andnot_pd(cosPositive, sign));
+}
+#endif
+
 // The Taylor series of the sine about a point `first` whose sine s and cosine c are known, to the fifth
 // power of the distance d: s + c d - s d^2 / 2 - c d^3 / 6 + s d^4 / 24 + c d^5 / 120, in double. For
 // |d| up to 0.021 within 1.3e-13 of the sine.

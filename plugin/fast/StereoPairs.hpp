@@ -243,6 +243,14 @@ PLONVAR_INLINE __m128 cosQuarter4(__m128 x)
     return _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(x2, p));
 }
 
+// The minimax polynomials of sinCosPrecise2, from the highest power down.
+constexpr double kSinSeries[]
+    = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
+       -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
+constexpr double kCosSeries[]
+    = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
+       2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
+
 // sin and cos of two values from -32 to 32 in double: reduction by pi / 2 in two parts, then the odd and
 // even minimax polynomials of degree 13 and 14 on [-pi / 4, pi / 4]. Within 2e-16 of both (checked on ten
 // million floats from 0 to 16).
@@ -253,18 +261,12 @@ PLONVAR_INLINE void sinCosPrecise2(__m128d x, __m128d& s, __m128d& c)
     const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(1.57079632673412561417e+00))),
                                  _mm_mul_pd(k, _mm_set1_pd(6.07710050650619224932e-11)));
     const __m128d z = _mm_mul_pd(r, r);
-    constexpr double kSin[]
-        = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
-           -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
-    constexpr double kCos[]
-        = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
-           2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
-    __m128d sinSeries = _mm_set1_pd(kSin[0]);
-    __m128d cosSeries = _mm_set1_pd(kCos[0]);
+    __m128d sinSeries = _mm_set1_pd(kSinSeries[0]);
+    __m128d cosSeries = _mm_set1_pd(kCosSeries[0]);
     for (int32_t i = 1; i < 6; ++i)
     {
-        sinSeries = _mm_add_pd(_mm_mul_pd(sinSeries, z), _mm_set1_pd(kSin[i]));
-        cosSeries = _mm_add_pd(_mm_mul_pd(cosSeries, z), _mm_set1_pd(kCos[i]));
+        sinSeries = _mm_add_pd(_mm_mul_pd(sinSeries, z), _mm_set1_pd(kSinSeries[i]));
+        cosSeries = _mm_add_pd(_mm_mul_pd(cosSeries, z), _mm_set1_pd(kCosSeries[i]));
     }
     const __m128d sinR = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sinSeries));
     const __m128d cosR = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.5), z)),
@@ -297,18 +299,12 @@ PLONVAR_INLINE void sinCosPrecise4(__m256d x, __m256d& s, __m256d& c)
         = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(1.57079632673412561417e+00))),
                         _mm256_mul_pd(k, _mm256_set1_pd(6.07710050650619224932e-11)));
     const __m256d z = _mm256_mul_pd(r, r);
-    constexpr double kSin[]
-        = {1.58969099521155010221e-10,  -2.50507602534068634195e-08, 2.75573137070700676789e-06,
-           -1.98412698298579493134e-04, 8.33333333332248946124e-03,  -1.66666666666666324348e-01};
-    constexpr double kCos[]
-        = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,  -2.75573143513906633035e-07,
-           2.48015872894767294178e-05,  -1.38888888888741095749e-03, 4.16666666666666019037e-02};
-    __m256d sinSeries = _mm256_set1_pd(kSin[0]);
-    __m256d cosSeries = _mm256_set1_pd(kCos[0]);
+    __m256d sinSeries = _mm256_set1_pd(kSinSeries[0]);
+    __m256d cosSeries = _mm256_set1_pd(kCosSeries[0]);
     for (int32_t i = 1; i < 6; ++i)
     {
-        sinSeries = _mm256_add_pd(_mm256_mul_pd(sinSeries, z), _mm256_set1_pd(kSin[i]));
-        cosSeries = _mm256_add_pd(_mm256_mul_pd(cosSeries, z), _mm256_set1_pd(kCos[i]));
+        sinSeries = _mm256_add_pd(_mm256_mul_pd(sinSeries, z), _mm256_set1_pd(kSinSeries[i]));
+        cosSeries = _mm256_add_pd(_mm256_mul_pd(cosSeries, z), _mm256_set1_pd(kCosSeries[i]));
     }
     const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinSeries));
     const __m256d cosR

@@ -597,12 +597,19 @@ void processEngineBaseline(SpatialEngine& engine, const float* const inputs[2], 
     runEngine<FastForm>(engine, inputs, outputs, frames);
 }
 
+#ifdef PLONVAR_HAS_WIDE_FORM
+namespace
+{
+// Asked once, when the module loads, so that processing takes no guard of a static.
+const bool kRunsWide = engineRunsWide();
+} // namespace
+#endif
+
 void processEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2],
                    uint32_t frames)
 {
 #ifdef PLONVAR_HAS_WIDE_FORM
-    static const bool wide = engineRunsWide();
-    if (wide)
+    if (kRunsWide)
     {
         plonvar_wide::processEngineWide(reinterpret_cast<plonvar_wide::SpatialEngine&>(engine), inputs,
                                         outputs, frames);

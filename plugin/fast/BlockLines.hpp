@@ -182,9 +182,10 @@ inline void readGathered(const BlockRead& plan, const float* data, const FrameSe
             const __m128 reach = quad(d, q);
             const __m128i truncated = _mm_cvttps_epi32(reach);
             alignas(16) int32_t at[kQuadFrames];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                            _mm_sub_epi32(_mm_add_epi32(firstOffsets, _mm_set1_epi32(static_cast<int32_t>(q))),
-                                          truncated));
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(at),
+                _mm_sub_epi32(_mm_add_epi32(firstOffsets, _mm_set1_epi32(static_cast<int32_t>(q))),
+                              truncated));
             const __m128 a = _mm_setr_ps(oldest[at[0]], oldest[at[1]], oldest[at[2]], oldest[at[3]]);
             const __m128 b
                 = _mm_setr_ps(oldest[at[0] - 1], oldest[at[1] - 1], oldest[at[2] - 1], oldest[at[3] - 1]);

@@ -1,14 +1,17 @@
-// Pieces of the fast form that must give the reference form's values to the last bit, checked on their
-// own: the block reads of a delay ring, and the lengths of the modulated reverb lines, to which the line
-// reads are so sensitive that an ulp of difference would show in the output.
+// Pieces of the fast form checked on their own: the block reads of a delay ring and the lengths of the
+// modulated reverb lines, which must give the reference form's values to the last bit (the line reads are
+// so sensitive to a length that an ulp of difference would show in the output), and the lines' decay
+// gains while the size glides.
 
 #include "FrameContext.hpp"
 #include "fast/StereoChain.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace plonvar;
@@ -116,6 +119,48 @@ TEST(FastFormModulation, LengthsOfTheModulatedLinesAreTheReferencesToTheBit)
             }
             EXPECT_EQ(differing, 0u) << "at " << rate << " Hz" << (gliding ? ", size gliding" : "");
         }
+    }
+}
+
+// While the size glides, at the rate and decay of the benchmarks and at a low rate with the shortest
+// decay, where a sub-block's gains no longer lie on a straight line: every gain lies within 7e-7 of the
+// decay gain of its own length, relative (the reference's exponential is within an ulp, 6e-8).
+TEST(FastFormLineGains, GainsOfGlidingLinesStayWithin7e7OfTheirOwn)
+{
+    struct GainCase
+    {
+        double rate;
+        float decay; // s
+    };
+    for (const GainCase c : {GainCase {48000.0, 2.5f}, GainCase {8000.0, 0.3f}})
+    {
+        auto engine = std::make_unique<SpatialEngine>();
+        engine->params[kParamMode] = static_cast<float>(Mode::All);
+        engine->params[kParamFarAwayDecay] = c.decay;
+        prepareEngine(*engine, c.rate);
+        CallContext ctx;
+        ctx.farAway = farAwayConstants(*engine);
+
+        float worst = 0.0f;
+        const uint32_t subBlocks = static_cast<uint32_t>(4.0 * c.rate) / kControlRateFrames;
+        for (uint32_t b = 0; b < subBlocks; ++b)
+        {
+            if (b % 256 == 0)
+                engine->sizeScaleTarget = (b / 256) % 2 == 0 ? 1.9f : 0.5f;
+            FarAwayReverbBlock block(*engine, ctx);
+            block.prepare();
+            for (int32_t i = 0; i < kReverbLineCount; ++i)
+            {
+                for (uint32_t j = 0; j < kControlRateFrames; ++j)
+                {
+                    const float own = reverbDecayGain(ctx.farAway.decayRate, block.lengths[i][j]);
+                    worst = std::max(worst, std::fabs(block.gains[i][j] - own) / own);
+                }
+            }
+            block.save(*engine);
+        }
+        RecordProperty("worst_at_" + std::to_string(static_cast<int>(c.rate)), std::to_string(worst));
+        EXPECT_LE(worst, 7e-7f) << "at " << c.rate << " Hz, decay " << c.decay << " s";
     }
 }
 

@@ -43,9 +43,12 @@ struct CardGlides
     FrameSeries a; // |p|
     FrameSeries itdSamples;
     bool panAtRest = false;
+    bool stepped = false; // with the other cards' glides, by stepCardGlides
 
-    // Steps copies of the card's glides over the sub-block.
-    void advance(const CardState& card, float rate)
+    // Steps copies of the enable, width and level glides over the sub-block and copies the pan and the
+    // inter-ear delay. True when those two rest, their series then filled: the inter-ear delay follows the
+    // pan's magnitude.
+    bool stepLevels(const CardState& card, float rate)
     {
         enable = card.enable;
         width = card.width;
@@ -55,17 +58,17 @@ struct CardGlides
         glideSeries(enable, card.enableTarget, e);
         glideSeries(width, card.widthTarget, w);
         glideSeries(level, card.levelTarget, l);
-        panAtRest = glideSeries(pan, card.panTarget, p);
-        forEachQuad([&](uint32_t q) { setQuad(a, q, absolute(quad(p, q))); });
-        // The inter-ear delay follows the pan's magnitude.
-        if (panAtRest && atRest(itd, rate * 0.0006f * a[0]))
-        {
-            fill(itdSamples, itd.value);
-            return;
-        }
-        for (uint32_t j = 0; j < kControlRateFrames; ++j)
-            itdSamples[j] = itd.step(rate * 0.0006f * a[j]);
+        panAtRest = atRest(pan, card.panTarget);
+        const float magnitude = std::fabs(pan.value);
+        if (!panAtRest || !atRest(itd, rate * 0.0006f * magnitude))
+            return false;
+        fill(p, pan.value);
+        fill(a, magnitude);
+        fill(itdSamples, itd.value);
+        return true;
     }
+
+    void advance(const CardState& card, float rate);
 
     void save(CardState& card) const
     {
@@ -76,6 +79,88 @@ struct CardGlides
         card.itd = itd;
     }
 };
+
+// The pans and inter-ear delays of up to three cards' glides, stepped frame by frame side by side, one card
+// to a lane, so that their recursions run as one: each lane steps exactly as Smoother::step does, and a
+// card whose glides rest keeps its values.
+inline void stepPansAndDelays(CardGlides* const* glides, const CardState* const* cards, uint32_t count,
+                              float rate)
+{
+    alignas(16) float values[2][kQuadFrames] = {};
+    alignas(16) float targets[kQuadFrames] = {};
+    alignas(16) float coefs[2][kQuadFrames] = {};
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        values[0][k] = glides[k]->pan.value;
+        values[1][k] = glides[k]->itd.value;
+        targets[k] = cards[k]->panTarget;
+        coefs[0][k] = glides[k]->pan.coef;
+        coefs[1][k] = glides[k]->itd.coef;
+    }
+    __m128 pan = _mm_load_ps(values[0]);
+    __m128 itd = _mm_load_ps(values[1]);
+    const __m128 panTarget = _mm_load_ps(targets);
+    const __m128 panCoef = _mm_load_ps(coefs[0]);
+    const __m128 itdCoef = _mm_load_ps(coefs[1]);
+    const __m128 samplesPerUnit = splat(rate * 0.0006f);
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        __m128 p[kQuadFrames];
+        __m128 a[kQuadFrames];
+        __m128 d[kQuadFrames];
+        for (uint32_t f = 0; f < kQuadFrames; ++f)
+        {
+            pan = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(pan, panTarget), panCoef), panTarget);
+            a[f] = absolute(pan);
+            const __m128 itdTarget = _mm_mul_ps(samplesPerUnit, a[f]);
+            itd = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(itd, itdTarget), itdCoef), itdTarget);
+            p[f] = pan;
+            d[f] = itd;
+        }
+        _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]); // now four frames of each card
+        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            setQuad(glides[k]->p, q, p[k]);
+            setQuad(glides[k]->a, q, a[k]);
+            setQuad(glides[k]->itdSamples, q, d[k]);
+        }
+    }
+    _mm_store_ps(values[0], pan);
+    _mm_store_ps(values[1], itd);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        glides[k]->pan.value = values[0][k];
+        glides[k]->itd.value = values[1][k];
+    }
+}
+
+inline void CardGlides::advance(const CardState& card, float rate)
+{
+    if (stepped || stepLevels(card, rate))
+        return;
+    CardGlides* const glides[] = {this};
+    const CardState* const cards[] = {&card};
+    stepPansAndDelays(glides, cards, 1, rate);
+}
+
+// The three cards' glides at once, before the cards start, with their pans and inter-ear delays side by
+// side whenever one of them moves.
+inline void stepCardGlides(CardGlides* const glides[kCardCount], const CardState cards[kCardCount],
+                           float rate)
+{
+    bool resting = true;
+    for (int32_t k = 0; k < kCardCount; ++k)
+    {
+        resting = glides[k]->stepLevels(cards[k], rate) && resting;
+        glides[k]->stepped = true;
+    }
+    if (resting)
+        return;
+    const CardState* const states[kCardCount] = {&cards[0], &cards[1], &cards[2]};
+    stepPansAndDelays(glides, states, kCardCount, rate);
+}
 
 // Which side the pan puts far throughout the sub-block: the left one for a pan above 0, the right one
 // below; None at the centre, Changing when the pan reaches or crosses the centre within the sub-block.
@@ -396,6 +481,7 @@ public:
     }
 
     AirLowPass& airLowPass() { return fLowPass; }
+    CardGlides& glides() { return fGlides; }
     typename CardEffectBlock<kCard>::Type& effect() { return fEffect; }
 
     void finish(SubBlock& sb)

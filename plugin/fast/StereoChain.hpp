@@ -287,8 +287,11 @@ template<bool kThird> PLONVAR_INLINE void airLowPassesJoined(AirLowPass& a, AirL
 
 // The level and the pan law of every frame in one pass: the far side keeps c n of itself, the near side
 // takes its own signal plus s times the far side's, times n, each side first times the level. At rest the
-// law is the reference's; while the pan glides its sine and cosine come from their series on the quarter
-// turn. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
+// law is the reference's. While the pan glides the sine and cosine of its angle come from their series on
+// the quarter turn at the first frame and, where the angle moves by 0.02 at most within the sub-block (a
+// glide of the pan from the centre to a side moves it by 0.0174 at most at 48 kHz), from their Taylor series
+// of degree 3 about it at every other frame, within 7e-9 of the series; elsewhere from those series at every
+// frame. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
 inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
 {
     FrameSeries& far = side == FarSide::Right ? x.r : x.l;
@@ -310,26 +313,50 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
         return;
     }
     const __m128 one = splat(1.0f);
+    const __m128 quarterTurn = splat(1.5707963f);
+    const auto applyLaw = [&](uint32_t q, __m128 s, __m128 c)
+    {
+        const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
+        apply(q, _mm_mul_ps(c, n), s, n);
+    };
     // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
     const bool quarter = largestOf(g.a) <= 1.0f;
+    // The glide runs one way within the sub-block, so the angle moves furthest at the last frame.
+    const float firstAngle = g.a[0] * 1.5707963f;
+    const float lastAngle = g.a[kControlRateFrames - 1] * 1.5707963f;
+    if (quarter && std::fabs(lastAngle - firstAngle) <= 0.02f)
+    {
+        const __m128 first = splat(firstAngle);
+        const __m128 s0 = sinQuarter4(first);
+        const __m128 c0 = cosQuarter4(first);
+        const __m128 halfS0 = _mm_mul_ps(s0, splat(0.5f));
+        const __m128 halfC0 = _mm_mul_ps(c0, splat(0.5f));
+        const __m128 sixthS0 = _mm_mul_ps(s0, splat(1.0f / 6.0f));
+        const __m128 sixthC0 = _mm_mul_ps(c0, splat(1.0f / 6.0f));
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 d = _mm_sub_ps(_mm_mul_ps(quad(g.a, q), quarterTurn), first);
+                // sin(first + d) = s0 + d (c0 - d (s0 / 2 + d c0 / 6)), cos(first + d) = c0 - d (s0 + d (c0 /
+                // 2 - d s0 / 6))
+                const __m128 s = _mm_add_ps(
+                    s0,
+                    _mm_mul_ps(d, _mm_sub_ps(c0, _mm_mul_ps(d, _mm_add_ps(halfS0, _mm_mul_ps(d, sixthC0))))));
+                const __m128 c = _mm_sub_ps(
+                    c0,
+                    _mm_mul_ps(d, _mm_add_ps(s0, _mm_mul_ps(d, _mm_sub_ps(halfC0, _mm_mul_ps(d, sixthS0))))));
+                applyLaw(q, s, c);
+            });
+        return;
+    }
     forEachQuad(
         [&](uint32_t q)
         {
-            const __m128 angle = _mm_mul_ps(quad(g.a, q), splat(1.5707963f));
-            __m128 s;
-            __m128 c;
+            const __m128 angle = _mm_mul_ps(quad(g.a, q), quarterTurn);
             if (quarter)
-            {
-                s = sinQuarter4(angle);
-                c = cosQuarter4(angle);
-            }
+                applyLaw(q, sinQuarter4(angle), cosQuarter4(angle));
             else
-            {
-                s = sin4(angle);
-                c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
-            }
-            const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
-            apply(q, _mm_mul_ps(c, n), s, n);
+                applyLaw(q, sin4(angle), sin4(_mm_add_ps(angle, splat(1.5707964f))));
         });
 }
 

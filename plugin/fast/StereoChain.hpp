@@ -136,19 +136,26 @@ inline void stepPansAndDelays(CardGlides* const* glides, const CardState* const*
     }
 }
 
+// Kept out of line, as stepCardGlides is: the card chains, into which they would be inlined, stay small.
+PLONVAR_NOINLINE inline void stepGlidesAlone(CardGlides& glides, const CardState& card, float rate)
+{
+    if (glides.stepLevels(card, rate))
+        return;
+    CardGlides* const all[] = {&glides};
+    const CardState* const cards[] = {&card};
+    stepPansAndDelays(all, cards, 1, rate);
+}
+
 inline void CardGlides::advance(const CardState& card, float rate)
 {
-    if (stepped || stepLevels(card, rate))
-        return;
-    CardGlides* const glides[] = {this};
-    const CardState* const cards[] = {&card};
-    stepPansAndDelays(glides, cards, 1, rate);
+    if (!stepped)
+        stepGlidesAlone(*this, card, rate);
 }
 
 // The three cards' glides at once, before the cards start, with their pans and inter-ear delays side by
 // side whenever one of them moves.
-inline void stepCardGlides(CardGlides* const glides[kCardCount], const CardState cards[kCardCount],
-                           float rate)
+PLONVAR_NOINLINE inline void stepCardGlides(CardGlides* const glides[kCardCount],
+                                            const CardState cards[kCardCount], float rate)
 {
     bool resting = true;
     for (int32_t k = 0; k < kCardCount; ++k)

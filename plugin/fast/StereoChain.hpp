@@ -188,28 +188,15 @@ inline FarSide farSide(float p)
     return p == 0.0f ? FarSide::None : FarSide::Changing;
 }
 
+// A glide moves one way only: Smoother::step, each of whose float operations keeps the order of the values
+// it takes, gives the next value on the same side of the current one as the current one lies of the
+// previous one. So the pan lies on one side throughout the sub-block where its first and its last value do.
 inline FarSide farSide(const CardGlides& g)
 {
+    const FarSide first = farSide(g.p[0]);
     if (g.panAtRest)
-        return farSide(g.p[0]);
-    const FrameSeries& p = g.p;
-    int above = 0;
-    int below = 0;
-    int centre = 0;
-    const __m128 zero = _mm_setzero_ps();
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            above |= _mm_movemask_ps(_mm_cmpgt_ps(quad(p, q), zero)) << q;
-            below |= _mm_movemask_ps(_mm_cmplt_ps(quad(p, q), zero)) << q;
-            centre |= _mm_movemask_ps(_mm_cmpeq_ps(quad(p, q), zero)) << q;
-        });
-    constexpr int kEvery = (1 << kControlRateFrames) - 1;
-    if (above == kEvery)
-        return FarSide::Left;
-    if (below == kEvery)
-        return FarSide::Right;
-    return centre == kEvery ? FarSide::None : FarSide::Changing;
+        return first;
+    return first == farSide(g.p[kControlRateFrames - 1]) ? first : FarSide::Changing;
 }
 
 // Width: mid = (L e + R e) / 2, side = (L e - R e) / 2 x w.

@@ -153,13 +153,15 @@ inline void CardGlides::advance(const CardState& card, float rate)
 }
 
 // The three cards' glides at once, before the cards start, with their pans and inter-ear delays side by
-// side whenever one of them moves.
+// side whenever one of them moves; a sleeping card, which does not start, is left out.
 PLONVAR_NOINLINE inline void stepCardGlides(CardGlides* const glides[kCardCount],
                                             const CardState cards[kCardCount], float rate)
 {
     bool resting = true;
     for (int32_t k = 0; k < kCardCount; ++k)
     {
+        if (cards[k].asleep)
+            continue;
         resting = glides[k]->stepLevels(cards[k], rate) && resting;
         glides[k]->stepped = true;
     }

@@ -359,8 +359,7 @@ void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);
     CardBlock<kFarAway> farAway(engine, ctx);
-    CardGlides* const glides[kCardCount] = {&close.glides(), &far.glides(), &farAway.glides()};
-    stepCardGlides(glides, engine.cards, ctx.rate);
+    stepCardGlides(close.glides(), far.glides(), farAway.glides(), engine.cards, ctx.rate);
     // The Close card starts first, up to its envelopes, whose recursion then overlaps the others' start.
     // When all three cards run whole and the Close drive is off, the Close shelf and bell run in the loop
     // of the air low-passes.

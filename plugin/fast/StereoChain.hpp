@@ -136,7 +136,8 @@ inline void stepPansAndDelays(CardGlides* const* glides, const CardState* const*
     }
 }
 
-// Kept out of line, as stepCardGlides is: the card chains, into which they would be inlined, stay small.
+// Kept out of line, as stepWakingCardGlides is: the card chains, into which they would be inlined, stay
+// small.
 PLONVAR_NOINLINE inline void stepGlidesAlone(CardGlides& glides, const CardState& card, float rate)
 {
     if (glides.stepLevels(card, rate))
@@ -154,9 +155,10 @@ inline void CardGlides::advance(const CardState& card, float rate)
 
 // The three cards' glides at once, before the cards start, with their pans and inter-ear delays side by
 // side whenever one of them moves; a sleeping card, which does not start, is left out.
-PLONVAR_NOINLINE inline void stepCardGlides(CardGlides* const glides[kCardCount],
-                                            const CardState cards[kCardCount], float rate)
+PLONVAR_NOINLINE inline void stepWakingCardGlides(CardGlides& close, CardGlides& far, CardGlides& farAway,
+                                                  const CardState cards[kCardCount], float rate)
 {
+    CardGlides* const glides[kCardCount] = {&close, &far, &farAway};
     bool resting = true;
     for (int32_t k = 0; k < kCardCount; ++k)
     {
@@ -169,6 +171,13 @@ PLONVAR_NOINLINE inline void stepCardGlides(CardGlides* const glides[kCardCount]
         return;
     const CardState* const states[kCardCount] = {&cards[0], &cards[1], &cards[2]};
     stepPansAndDelays(glides, states, kCardCount, rate);
+}
+
+inline void stepCardGlides(CardGlides& close, CardGlides& far, CardGlides& farAway,
+                           const CardState cards[kCardCount], float rate)
+{
+    if (!(cards[kClose].asleep && cards[kFar].asleep && cards[kFarAway].asleep))
+        stepWakingCardGlides(close, far, farAway, cards, rate);
 }
 
 // Which side the pan puts far throughout the sub-block: the left one for a pan above 0, the right one

@@ -354,7 +354,7 @@ void finishCard(CardBlock<kCard>& block, bool whole, SpatialEngine& engine, Call
         runCard<kCard>(engine, ctx, sb);
 }
 
-void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+PLONVAR_INLINE void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);

@@ -208,10 +208,11 @@ struct FarAwayReverbBlock
 
     // While the size glides every length follows it frame by frame. A line's gain at its first frame comes
     // from exp4. Within a sub-block a length moves by a few samples, so the exponent of its gain moves
-    // little and almost in step with the frames: where it moves by 1e-3 at most, the gains lie on the line
-    // from the first frame's to the last frame's, the last being the first times the small exponential of
-    // the change, within 1.3e-7 of their own. Elsewhere every frame's gain is the first frame's times the
-    // small exponential of the change since.
+    // little and almost in step with the frames, unless the modulation's phase wraps, where the modulated
+    // lengths jump (modulation tells). Where it moves smoothly and by 1e-3 at most, the gains lie on the
+    // line from the first frame's to the last frame's, the last being the first times the small
+    // exponential of the change, within 1.3e-7 of their own. Elsewhere every frame's gain is the first
+    // frame's times the small exponential of the change since.
     void glidingLines()
     {
         const __m128 samplesPerMs = splat(0.001f * k.rate);
@@ -252,7 +253,7 @@ struct FarAwayReverbBlock
                 gainSteps + half,
                 _mm_mul_ps(_mm_sub_ps(lastGain, firstGain), splat(1.0f / static_cast<float>(kLast))));
         }
-        if (straight == 0xF)
+        if (straight == 0xF && !exact)
         {
             for (int32_t i = 0; i < kReverbLineCount; ++i)
             {

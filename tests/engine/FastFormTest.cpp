@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace plonvar;
@@ -122,7 +121,7 @@ TEST(FastFormModulation, LengthsOfTheModulatedLinesAreTheReferencesToTheBit)
     }
 }
 
-// While the size glides, at the rate and decay of the benchmarks and at a low rate with the shortest
+// While the size glides, at 48 kHz with the default decay and at a low rate with the shortest
 // decay, where a sub-block's gains no longer lie on a straight line: every gain lies within 7e-7 of the
 // decay gain of its own length, relative (the reference's exponential is within an ulp, 6e-8).
 TEST(FastFormLineGains, GainsOfGlidingLinesStayWithin7e7OfTheirOwn)
@@ -132,7 +131,7 @@ TEST(FastFormLineGains, GainsOfGlidingLinesStayWithin7e7OfTheirOwn)
         double rate;
         float decay; // s
     };
-    for (const GainCase c : {GainCase {48000.0, 2.5f}, GainCase {8000.0, 0.3f}})
+    for (const GainCase c : {GainCase {48000.0, 3.5f}, GainCase {8000.0, 0.3f}})
     {
         auto engine = std::make_unique<SpatialEngine>();
         engine->params[kParamMode] = static_cast<float>(Mode::All);
@@ -159,7 +158,6 @@ TEST(FastFormLineGains, GainsOfGlidingLinesStayWithin7e7OfTheirOwn)
             }
             block.save(*engine);
         }
-        RecordProperty("worst_at_" + std::to_string(static_cast<int>(c.rate)), std::to_string(worst));
         EXPECT_LE(worst, 7e-7f) << "at " << c.rate << " Hz, decay " << c.decay << " s";
     }
 }

@@ -356,11 +356,12 @@ void addCard(CardBlock<kCard>& block, bool whole, SpatialEngine& engine, CallCon
 // The fast form runs each card over the whole sub-block where it can, and the others frame by frame. The
 // Close card's chain, the longest in a row (envelopes, punch, shelf, bell), starts first and finishes
 // last, so that the Far cards' work overlaps it; the cards add into the wet sums in their order.
-void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
+PLONVAR_INLINE void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlock& sb)
 {
     CardBlock<kClose> close(engine, ctx);
     CardBlock<kFar> far(engine, ctx);
     CardBlock<kFarAway> farAway(engine, ctx);
+    stepCardGlides(close.glides(), far.glides(), farAway.glides(), engine.cards, ctx.rate);
     const bool closeWhole = close.start(sb, true);
     const bool farWhole = far.start(sb);
     const bool farAwayWhole = farAway.start(sb);

@@ -65,10 +65,11 @@ inline void tapBlock(const float* data, uint32_t mask, uint32_t w, uint32_t n, F
 }
 
 // Where the fractional reads of a sub-block fall: frame j reads d[j] back from write position w + j, as
-// readRingFractional does. When every reach lies between 1 and the length less 3, their whole parts lie
-// within kMaxSpread of each other and the samples they take lie in one piece of the ring, four frames are
-// read at a time from a few neighbouring runs of the ring.
-constexpr uint32_t kMaxSpread = 3;
+// readRingFractional does. When every reach lies between 1 and the length less 3 and the samples they take
+// lie in one piece of the ring, the frames are read from it four at a time: from one run of it when every
+// reach has the same whole part, from a few neighbouring runs when the whole parts spread by up to
+// kMaxBlendedSpread, and sample by sample beyond that.
+constexpr uint32_t kMaxBlendedSpread = 2;
 
 struct BlockRead
 {
@@ -86,8 +87,6 @@ inline BlockRead planReadBetween(uint32_t mask, uint32_t w, float shortest, floa
         return plan;
     plan.wholePart = static_cast<uint32_t>(shortest);
     plan.spread = static_cast<uint32_t>(longest) - plan.wholePart;
-    if (plan.spread > kMaxSpread)
-        return plan;
     plan.oldest = (w - plan.wholePart - plan.spread - 1) & mask;
     plan.whole = inOnePiece(plan.oldest, kControlRateFrames + plan.spread + 1, mask);
     return plan;
@@ -140,12 +139,16 @@ PLONVAR_INLINE __m128 readRingFractional4(const float* data, uint32_t mask, uint
 }
 
 // Frame j's whole part is that of the shortest reach plus k (0 to the spread); it takes the samples at
-// offsets spread - k + j and spread + 1 - k + j from the oldest one.
+// offsets spread - k + j and spread + 1 - k + j from the oldest one. Every reach lies above 1, where a
+// whole part reaches n exactly where the reach does.
 template<uint32_t kSpread>
 PLONVAR_INLINE void readSpread(const BlockRead& plan, const float* data, const FrameSeries& d,
                                FrameSeries& out)
 {
     const float* oldest = data + plan.oldest;
+    __m128 further[kSpread];
+    for (uint32_t k = 1; k <= kSpread; ++k)
+        further[k - 1] = splat(static_cast<float>(plan.wholePart + k));
     forEachQuad(
         [&](uint32_t q)
         {
@@ -155,14 +158,38 @@ PLONVAR_INLINE void readSpread(const BlockRead& plan, const float* data, const F
             __m128 a = runs[kSpread + 1];
             __m128 b = runs[kSpread];
             const __m128 reach = quad(d, q);
-            const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(reach));
             for (uint32_t k = 1; k <= kSpread; ++k)
             {
-                const __m128 further = _mm_cmpge_ps(whole, splat(static_cast<float>(plan.wholePart + k)));
-                a = _mm_or_ps(_mm_and_ps(further, runs[kSpread + 1 - k]), _mm_andnot_ps(further, a));
-                b = _mm_or_ps(_mm_and_ps(further, runs[kSpread - k]), _mm_andnot_ps(further, b));
+                const __m128 beyond = _mm_cmpge_ps(reach, further[k - 1]);
+                a = _mm_or_ps(_mm_and_ps(beyond, runs[kSpread + 1 - k]), _mm_andnot_ps(beyond, a));
+                b = _mm_or_ps(_mm_and_ps(beyond, runs[kSpread - k]), _mm_andnot_ps(beyond, b));
             }
-            const __m128 f = _mm_sub_ps(reach, whole);
+            const __m128 f = _mm_sub_ps(reach, _mm_cvtepi32_ps(_mm_cvttps_epi32(reach)));
+            setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
+        });
+}
+
+// Frame j takes the samples at offsets spread + j - k and spread + 1 + j - k from the oldest one, k being
+// its whole part less that of the shortest reach: four frames at a time from single samples.
+inline void readGathered(const BlockRead& plan, const float* data, const FrameSeries& d, FrameSeries& out)
+{
+    const float* oldest = data + plan.oldest;
+    const __m128i firstOffsets = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int32_t>(plan.spread + 1 + plan.wholePart)), _mm_setr_epi32(0, 1, 2, 3));
+    forEachQuad(
+        [&](uint32_t q)
+        {
+            const __m128 reach = quad(d, q);
+            const __m128i truncated = _mm_cvttps_epi32(reach);
+            alignas(16) int32_t at[kQuadFrames];
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(at),
+                _mm_sub_epi32(_mm_add_epi32(firstOffsets, _mm_set1_epi32(static_cast<int32_t>(q))),
+                              truncated));
+            const __m128 a = _mm_setr_ps(oldest[at[0]], oldest[at[1]], oldest[at[2]], oldest[at[3]]);
+            const __m128 b
+                = _mm_setr_ps(oldest[at[0] - 1], oldest[at[1] - 1], oldest[at[2] - 1], oldest[at[3] - 1]);
+            const __m128 f = _mm_sub_ps(reach, _mm_cvtepi32_ps(truncated));
             setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
         });
 }
@@ -171,6 +198,7 @@ PLONVAR_INLINE void readSpread(const BlockRead& plan, const float* data, const F
 PLONVAR_NOINLINE inline void readSpreadOf(const BlockRead& plan, const float* data, const FrameSeries& d,
                                           FrameSeries& out)
 {
+    static_assert(kMaxBlendedSpread == 2, "one case for each blended spread");
     switch (plan.spread)
     {
     case 1:
@@ -180,7 +208,7 @@ PLONVAR_NOINLINE inline void readSpreadOf(const BlockRead& plan, const float* da
         readSpread<2>(plan, data, d, out);
         return;
     default:
-        readSpread<3>(plan, data, d, out);
+        readGathered(plan, data, d, out);
         return;
     }
 }

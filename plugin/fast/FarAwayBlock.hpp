@@ -323,12 +323,15 @@ struct FarAwayReverbBlock
     }
 
     // While the size glides every length follows it frame by frame. A line's gain at its first frame comes
-    // from exp4, and at every other frame from that gain times the small exponential of the length's change
-    // since: within a sub-block a length moves by a few samples, so that exponent stays near zero.
+    // from exp4. Within a sub-block a length moves by a few samples, so the exponent of its gain moves
+    // little and almost in step with the frames, unless the modulation's phase wraps, where the modulated
+    // lengths jump (modulation tells). Where it moves smoothly and by 1e-3 at most, the gains lie on the
+    // line from the first frame's to the last frame's, the last being the first times the small
+    // exponential of the change, within 1.3e-7 of their own. Elsewhere every frame's gain is the first
+    // frame's times the small exponential of the change since.
     void glidingLines()
     {
         const __m128 samplesPerMs = splat(0.001f * k.rate);
-        const __m128 decayRate = splat(k.decayRate);
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
         const bool exact = modulation(arguments, sines);
@@ -344,13 +347,43 @@ struct FarAwayReverbBlock
                     setQuad(lengths[i], q, length);
                 });
         }
+
+        constexpr uint32_t kLast = kControlRateFrames - 1;
+        const __m128 decayRate = splat(k.decayRate);
+        const __m128 ln10 = splat(2.3025851f);
         alignas(16) float firstGains[kReverbLineCount];
+        alignas(16) float gainSteps[kReverbLineCount];
+        int straight = 0xF;
         for (int32_t half = 0; half < kReverbLineCount; half += kQuadFrames)
         {
             const __m128 first = _mm_setr_ps(lengths[half][0], lengths[half + 1][0], lengths[half + 2][0],
                                              lengths[half + 3][0]);
-            _mm_store_ps(firstGains + half,
-                         expOf4(_mm_mul_ps(_mm_mul_ps(decayRate, first), splat(2.3025851f))));
+            const __m128 last = _mm_setr_ps(lengths[half][kLast], lengths[half + 1][kLast],
+                                            lengths[half + 2][kLast], lengths[half + 3][kLast]);
+            const __m128 firstGain = expOf4(_mm_mul_ps(_mm_mul_ps(decayRate, first), ln10));
+            const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, _mm_sub_ps(last, first)), ln10);
+            straight &= _mm_movemask_ps(_mm_cmple_ps(absolute(exponent), splat(1e-3f)));
+            const __m128 lastGain = _mm_mul_ps(firstGain, expSeries4(exponent));
+            _mm_store_ps(firstGains + half, firstGain);
+            _mm_store_ps(
+                gainSteps + half,
+                _mm_mul_ps(_mm_sub_ps(lastGain, firstGain), splat(1.0f / static_cast<float>(kLast))));
+        }
+        if (straight == 0xF && !exact)
+        {
+            for (int32_t i = 0; i < kReverbLineCount; ++i)
+            {
+                const __m128 firstGain = splat(firstGains[i]);
+                const __m128 step = splat(gainSteps[i]);
+                forEachQuad(
+                    [&](uint32_t q)
+                    {
+                        const __m128 frames
+                            = _mm_add_ps(splat(static_cast<float>(q)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+                        setQuad(gains[i], q, _mm_add_ps(firstGain, _mm_mul_ps(step, frames)));
+                    });
+            }
+            return;
         }
         for (int32_t i = 0; i < kReverbLineCount; ++i)
         {
@@ -360,7 +393,7 @@ struct FarAwayReverbBlock
                 [&](uint32_t q)
                 {
                     const __m128 change = _mm_sub_ps(quad(lengths[i], q), first); // exact: the two lie close
-                    const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, change), splat(2.3025851f));
+                    const __m128 exponent = _mm_mul_ps(_mm_mul_ps(decayRate, change), ln10);
                     setQuad(gains[i], q, _mm_mul_ps(firstGain, expNearZero4(exponent)));
                 });
         }

@@ -45,9 +45,12 @@ struct CardGlides
     FrameSeries a; // |p|
     FrameSeries itdSamples;
     bool panAtRest = false;
+    bool stepped = false; // with the other cards' glides, by stepCardGlides
 
-    // Steps copies of the card's glides over the sub-block.
-    void advance(const CardState& card, float rate)
+    // Steps copies of the enable, width and level glides over the sub-block and copies the pan and the
+    // inter-ear delay. True when those two rest, their series then filled: the inter-ear delay follows the
+    // pan's magnitude.
+    bool stepLevels(const CardState& card, float rate)
     {
         enable = card.enable;
         width = card.width;
@@ -57,17 +60,17 @@ struct CardGlides
         glideSeries(enable, card.enableTarget, e);
         glideSeries(width, card.widthTarget, w);
         glideSeries(level, card.levelTarget, l);
-        panAtRest = glideSeries(pan, card.panTarget, p);
-        forEachQuad([&](uint32_t q) { setQuad(a, q, absolute(quad(p, q))); });
-        // The inter-ear delay follows the pan's magnitude.
-        if (panAtRest && atRest(itd, rate * 0.0006f * a[0]))
-        {
-            fill(itdSamples, itd.value);
-            return;
-        }
-        for (uint32_t j = 0; j < kControlRateFrames; ++j)
-            itdSamples[j] = itd.step(rate * 0.0006f * a[j]);
+        panAtRest = atRest(pan, card.panTarget);
+        const float magnitude = std::fabs(pan.value);
+        if (!panAtRest || !atRest(itd, rate * 0.0006f * magnitude))
+            return false;
+        fill(p, pan.value);
+        fill(a, magnitude);
+        fill(itdSamples, itd.value);
+        return true;
     }
+
+    void advance(const CardState& card, float rate);
 
     void save(CardState& card) const
     {
@@ -78,6 +81,107 @@ struct CardGlides
         card.itd = itd;
     }
 };
+
+// The pans and inter-ear delays of up to three cards' glides, stepped frame by frame side by side, one card
+// to a lane, so that their recursions run as one: each lane steps exactly as Smoother::step does, and a
+// card whose glides rest keeps its values.
+inline void stepPansAndDelays(CardGlides* const* glides, const CardState* const* cards, uint32_t count,
+                              float rate)
+{
+    alignas(16) float values[2][kQuadFrames] = {};
+    alignas(16) float targets[kQuadFrames] = {};
+    alignas(16) float coefs[2][kQuadFrames] = {};
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        values[0][k] = glides[k]->pan.value;
+        values[1][k] = glides[k]->itd.value;
+        targets[k] = cards[k]->panTarget;
+        coefs[0][k] = glides[k]->pan.coef;
+        coefs[1][k] = glides[k]->itd.coef;
+    }
+    __m128 pan = _mm_load_ps(values[0]);
+    __m128 itd = _mm_load_ps(values[1]);
+    const __m128 panTarget = _mm_load_ps(targets);
+    const __m128 panCoef = _mm_load_ps(coefs[0]);
+    const __m128 itdCoef = _mm_load_ps(coefs[1]);
+    const __m128 samplesPerUnit = splat(rate * 0.0006f);
+    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
+    {
+        __m128 p[kQuadFrames];
+        __m128 a[kQuadFrames];
+        __m128 d[kQuadFrames];
+        for (uint32_t f = 0; f < kQuadFrames; ++f)
+        {
+            // Rounded as Smoother::step rounds, also in the wide build: the inter-ear delay is a reach.
+            pan = _mm_add_ps(roundedProduct4(_mm_sub_ps(pan, panTarget), panCoef), panTarget);
+            a[f] = absolute(pan);
+            const __m128 itdTarget = roundedProduct4(samplesPerUnit, a[f]);
+            itd = _mm_add_ps(roundedProduct4(_mm_sub_ps(itd, itdTarget), itdCoef), itdTarget);
+            p[f] = pan;
+            d[f] = itd;
+        }
+        _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]); // now four frames of each card
+        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            setQuad(glides[k]->p, q, p[k]);
+            setQuad(glides[k]->a, q, a[k]);
+            setQuad(glides[k]->itdSamples, q, d[k]);
+        }
+    }
+    _mm_store_ps(values[0], pan);
+    _mm_store_ps(values[1], itd);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        glides[k]->pan.value = values[0][k];
+        glides[k]->itd.value = values[1][k];
+    }
+}
+
+// Kept out of line, as stepWakingCardGlides is: the card chains, into which they would be inlined, stay
+// small.
+PLONVAR_NOINLINE inline void stepGlidesAlone(CardGlides& glides, const CardState& card, float rate)
+{
+    if (glides.stepLevels(card, rate))
+        return;
+    CardGlides* const all[] = {&glides};
+    const CardState* const cards[] = {&card};
+    stepPansAndDelays(all, cards, 1, rate);
+}
+
+inline void CardGlides::advance(const CardState& card, float rate)
+{
+    if (!stepped)
+        stepGlidesAlone(*this, card, rate);
+}
+
+// The three cards' glides at once, before the cards start, with their pans and inter-ear delays side by
+// side whenever one of them moves; a sleeping card, which does not start, is left out.
+PLONVAR_NOINLINE inline void stepWakingCardGlides(CardGlides& close, CardGlides& far, CardGlides& farAway,
+                                                  const CardState cards[kCardCount], float rate)
+{
+    CardGlides* const glides[kCardCount] = {&close, &far, &farAway};
+    bool resting = true;
+    for (int32_t k = 0; k < kCardCount; ++k)
+    {
+        if (cards[k].asleep)
+            continue;
+        resting = glides[k]->stepLevels(cards[k], rate) && resting;
+        glides[k]->stepped = true;
+    }
+    if (resting)
+        return;
+    const CardState* const states[kCardCount] = {&cards[0], &cards[1], &cards[2]};
+    stepPansAndDelays(glides, states, kCardCount, rate);
+}
+
+inline void stepCardGlides(CardGlides& close, CardGlides& far, CardGlides& farAway,
+                           const CardState cards[kCardCount], float rate)
+{
+    if (!(cards[kClose].asleep && cards[kFar].asleep && cards[kFarAway].asleep))
+        stepWakingCardGlides(close, far, farAway, cards, rate);
+}
 
 // Which side the pan puts far throughout the sub-block: the left one for a pan above 0, the right one
 // below; None at the centre, Changing when the pan reaches or crosses the centre within the sub-block.
@@ -98,28 +202,15 @@ inline FarSide farSide(float p)
     return p == 0.0f ? FarSide::None : FarSide::Changing;
 }
 
+// A glide moves one way only: Smoother::step, each of whose float operations keeps the order of the values
+// it takes, gives the next value on the same side of the current one as the current one lies of the
+// previous one. So the pan lies on one side throughout the sub-block where its first and its last value do.
 inline FarSide farSide(const CardGlides& g)
 {
+    const FarSide first = farSide(g.p[0]);
     if (g.panAtRest)
-        return farSide(g.p[0]);
-    const FrameSeries& p = g.p;
-    int above = 0;
-    int below = 0;
-    int centre = 0;
-    const __m128 zero = _mm_setzero_ps();
-    forEachQuad(
-        [&](uint32_t q)
-        {
-            above |= _mm_movemask_ps(_mm_cmpgt_ps(quad(p, q), zero)) << q;
-            below |= _mm_movemask_ps(_mm_cmplt_ps(quad(p, q), zero)) << q;
-            centre |= _mm_movemask_ps(_mm_cmpeq_ps(quad(p, q), zero)) << q;
-        });
-    constexpr int kEvery = (1 << kControlRateFrames) - 1;
-    if (above == kEvery)
-        return FarSide::Left;
-    if (below == kEvery)
-        return FarSide::Right;
-    return centre == kEvery ? FarSide::None : FarSide::Changing;
+        return first;
+    return first == farSide(g.p[kControlRateFrames - 1]) ? first : FarSide::Changing;
 }
 
 // Width: mid = (L e + R e) / 2, side = (L e - R e) / 2 x w.
@@ -158,8 +249,11 @@ struct AirLowPass
 
 // The level and the pan law of every frame in one pass: the far side keeps c n of itself, the near side
 // takes its own signal plus s times the far side's, times n, each side first times the level. At rest the
-// law is the reference's; while the pan glides its sine and cosine come from their series on the quarter
-// turn. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
+// law is the reference's. While the pan glides the sine and cosine of its angle come from their series on
+// the quarter turn at the first frame and, where the angle moves by 0.02 at most within the sub-block (a
+// glide of the pan from the centre to a side moves it by 0.0174 at most at 48 kHz), from their Taylor series
+// of degree 3 about it at every other frame, within 7e-9 of the series; elsewhere from those series at every
+// frame. A pan of 0 takes the reference's branch for a pan of 0 or more: the left side as the far one.
 inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
 {
     FrameSeries& far = side == FarSide::Right ? x.r : x.l;
@@ -181,26 +275,50 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
         return;
     }
     const __m128 one = splat(1.0f);
+    const __m128 quarterTurn = splat(1.5707963f);
+    const auto applyLaw = [&](uint32_t q, __m128 s, __m128 c)
+    {
+        const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
+        apply(q, _mm_mul_ps(c, n), s, n);
+    };
     // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
     const bool quarter = largestOf(g.a) <= 1.0f;
+    // The glide runs one way within the sub-block, so the angle moves furthest at the last frame.
+    const float firstAngle = g.a[0] * 1.5707963f;
+    const float lastAngle = g.a[kControlRateFrames - 1] * 1.5707963f;
+    if (quarter && std::fabs(lastAngle - firstAngle) <= 0.02f)
+    {
+        const __m128 first = splat(firstAngle);
+        const __m128 s0 = sinQuarter4(first);
+        const __m128 c0 = cosQuarter4(first);
+        const __m128 halfS0 = _mm_mul_ps(s0, splat(0.5f));
+        const __m128 halfC0 = _mm_mul_ps(c0, splat(0.5f));
+        const __m128 sixthS0 = _mm_mul_ps(s0, splat(1.0f / 6.0f));
+        const __m128 sixthC0 = _mm_mul_ps(c0, splat(1.0f / 6.0f));
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m128 d = _mm_sub_ps(_mm_mul_ps(quad(g.a, q), quarterTurn), first);
+                // sin(first + d) = s0 + d (c0 - d (s0 / 2 + d c0 / 6)), cos(first + d) = c0 - d (s0 + d (c0 /
+                // 2 - d s0 / 6))
+                const __m128 s = _mm_add_ps(
+                    s0,
+                    _mm_mul_ps(d, _mm_sub_ps(c0, _mm_mul_ps(d, _mm_add_ps(halfS0, _mm_mul_ps(d, sixthC0))))));
+                const __m128 c = _mm_sub_ps(
+                    c0,
+                    _mm_mul_ps(d, _mm_add_ps(s0, _mm_mul_ps(d, _mm_sub_ps(halfC0, _mm_mul_ps(d, sixthS0))))));
+                applyLaw(q, s, c);
+            });
+        return;
+    }
     forEachQuad(
         [&](uint32_t q)
         {
-            const __m128 angle = _mm_mul_ps(quad(g.a, q), splat(1.5707963f));
-            __m128 s;
-            __m128 c;
+            const __m128 angle = _mm_mul_ps(quad(g.a, q), quarterTurn);
             if (quarter)
-            {
-                s = sinQuarter4(angle);
-                c = cosQuarter4(angle);
-            }
+                applyLaw(q, sinQuarter4(angle), cosQuarter4(angle));
             else
-            {
-                s = sin4(angle);
-                c = sin4(_mm_add_ps(angle, splat(1.5707964f)));
-            }
-            const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
-            apply(q, _mm_mul_ps(c, n), s, n);
+                applyLaw(q, sin4(angle), sin4(_mm_add_ps(angle, splat(1.5707964f))));
         });
 }
 
@@ -361,6 +479,7 @@ public:
     }
 
     AirLowPass& airLowPass() { return fLowPass; }
+    CardGlides& glides() { return fGlides; }
     typename CardEffectBlock<kCard>::Type& effect() { return fEffect; }
 
     // The rest of the card's chain; its output waits in the card for addToSums.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BlockLines.hpp"
+#include "QuadSvf.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
@@ -105,6 +106,31 @@ struct FarRoomAndEchoBlock
     // repeats times the feedback, low-passed.
     void tones(StereoBlock& x, StereoBlock& sums, const StereoBlock& repeats, StereoBlock& toEcho)
     {
+#ifdef __AVX2__
+        // The wide build runs both low-passes four frames of both channels at a time.
+        const WideOnePole room(engine.roomToneCoef);
+        const WideOnePole echo(k.toneCoef);
+        __m256 roomState = _mm256_setr_m128(splat(engine.roomToneL), splat(engine.roomToneR));
+        __m256 echoState = _mm256_setr_m128(splat(engine.echoToneL), splat(engine.echoToneR));
+        const __m256 level = _mm256_set1_ps(k.roomLevel);
+        const __m256 feedback8 = _mm256_set1_ps(k.feedback);
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                const __m256 direct = _mm256_add_ps(
+                    wideQuad(x, q),
+                    _mm256_mul_ps(wideOnePoleStep(room, roomState, wideQuad(sums, q)), level));
+                setWideQuad(x, q, direct);
+                setWideQuad(
+                    toEcho, q,
+                    wideOnePoleStep(echo, echoState,
+                                    _mm256_add_ps(direct, _mm256_mul_ps(feedback8, wideQuad(repeats, q)))));
+            });
+        engine.roomToneL = _mm256_cvtss_f32(roomState);
+        engine.roomToneR = _mm_cvtss_f32(_mm256_extractf128_ps(roomState, 1));
+        engine.echoToneL = _mm256_cvtss_f32(echoState);
+        engine.echoToneR = _mm_cvtss_f32(_mm256_extractf128_ps(echoState, 1));
+#else
         __m128 roomTone = pairOf(engine.roomToneL, engine.roomToneR);
         __m128 echoTone = pairOf(engine.echoToneL, engine.echoToneR);
         const __m128 roomCoef = splat(engine.roomToneCoef);
@@ -134,6 +160,7 @@ struct FarRoomAndEchoBlock
         engine.roomToneR = rightOf(roomTone);
         engine.echoToneL = leftOf(echoTone);
         engine.echoToneR = rightOf(echoTone);
+#endif
     }
 
     // The echo line takes its input diffused, widened and attenuated once more.
@@ -182,7 +209,10 @@ struct FarRoomAndEchoBlock
             });
     }
 
-    void save(SpatialEngine& e) const { e.echoDelay = echoDelay; }
+    void save(SpatialEngine& e) const
+    {
+        e.echoDelay = echoDelay;
+    }
 };
 
 } // namespace plonvar

@@ -234,6 +234,52 @@ PLONVAR_INLINE void quadSvfBlock(const QuadSvf& f, __m128& state, StereoBlock& x
         });
 }
 
+#ifdef __AVX2__
+// The one-pole low-pass s += (x - s) c, which is s = (1 - c) s + c x, four frames of both channels at a time
+// in the wide build, the left channel in the low half of a 256-bit register: within a quad, frame k's state
+// is the sum of c x_i (1 - c)^(k - i) over its frames i up to k, plus (1 - c)^(k + 1) times the state
+// before the quad, formed in two steps of shifted sums, so that from quad to quad the recursion takes one
+// product and one sum.
+struct WideOnePole
+{
+    __m256 gain, keep1, keep2, powers;
+
+    explicit WideOnePole(float c)
+    {
+        const float keep = 1.0f - c;
+        gain = _mm256_set1_ps(c);
+        keep1 = _mm256_set1_ps(keep);
+        keep2 = _mm256_set1_ps(keep * keep);
+        const float k3 = keep * keep * keep;
+        powers = _mm256_setr_ps(keep, keep * keep, k3, k3 * keep, keep, keep * keep, k3, k3 * keep);
+    }
+};
+
+// The states of four frames of both channels; `state`, each channel's state before them in every lane of
+// its half, moves on to the last one.
+PLONVAR_INLINE __m256 wideOnePoleStep(const WideOnePole& f, __m256& state, __m256 x)
+{
+    __m256 y = _mm256_mul_ps(f.gain, x);
+    y = _mm256_add_ps(y, _mm256_mul_ps(f.keep1, laterBy<1>(y)));
+    y = _mm256_add_ps(y, _mm256_mul_ps(f.keep2, laterBy<2>(y)));
+    const __m256 states = _mm256_add_ps(y, _mm256_mul_ps(f.powers, state));
+    state = _mm256_permute_ps(states, _MM_SHUFFLE(3, 3, 3, 3));
+    return states;
+}
+
+// Four frames of a block's two channels in one register, and back.
+PLONVAR_INLINE __m256 wideQuad(const StereoBlock& b, uint32_t q)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(quad(b.l, q)), quad(b.r, q), 1);
+}
+
+PLONVAR_INLINE void setWideQuad(StereoBlock& b, uint32_t q, __m256 x)
+{
+    setQuad(b.l, q, _mm256_castps256_ps128(x));
+    setQuad(b.r, q, _mm256_extractf128_ps(x, 1));
+}
+#endif
+
 } // namespace plonvar
 
 #endif

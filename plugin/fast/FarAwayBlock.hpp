@@ -458,6 +458,98 @@ struct FarAwayReverbBlock
         v[7] = b3;
     }
 
+#ifdef __AVX2__
+    // The wide build pairs line i with line i + 4 in the halves of a 256-bit register: the damping of the
+    // eight lines takes one register, the transposes half as many steps, and the feedback and the output
+    // matrix half as many sums. Leaves the write counters and the damping states moved on; true.
+    bool dampFeedBackAndMixWide(const FrameSeries* weighted, const StereoBlock& d, StereoBlock& out,
+                                bool onePiece, FrameSeries* pushed)
+    {
+        const uint32_t mask = engine.reverbLines[0].mask;
+        const uint32_t w = engine.reverbLines[0].writeIndex;
+        const uint32_t at = w & mask;
+        __m256 damp = _mm256_loadu_ps(engine.reverbDamp); // lines 0-3, then 4-7
+        const __m256 coef = _mm256_set1_ps(k.dampCoef);
+        const auto transpose = [](__m256 r[kQuadFrames])
+        {
+            const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+            const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+            const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+            r[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            r[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            r[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            r[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        };
+        const auto both = [](__m128 x) { return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1); };
+        forEachQuad(
+            [&](uint32_t q)
+            {
+                __m256 v[kQuadFrames]; // lines i and i + 4
+                for (uint32_t i = 0; i < kQuadFrames; ++i)
+                    v[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(quad(weighted[i], q)),
+                                                quad(weighted[i + 4], q), 1);
+                transpose(v); // now frame f of lines 0-3 and of lines 4-7
+                for (uint32_t f = 0; f < kQuadFrames; ++f)
+                {
+                    damp = _mm256_add_ps(damp, _mm256_mul_ps(_mm256_sub_ps(v[f], damp), coef));
+                    v[f] = damp;
+                }
+                transpose(v); // back to four frames of lines i and i + 4
+
+                const __m256 halves = _mm256_add_ps(_mm256_add_ps(v[0], v[1]), _mm256_add_ps(v[2], v[3]));
+                const __m128 sum
+                    = _mm_add_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
+                const __m256 feedback = both(_mm_mul_ps(splat(0.25f), sum));
+                const __m256 in[2] = {both(_mm_mul_ps(splat(0.5f), quad(d.l, q))),
+                                      both(_mm_mul_ps(splat(0.5f), quad(d.r, q)))};
+                for (uint32_t i = 0; i < kQuadFrames; ++i)
+                {
+                    const __m256 x = _mm256_sub_ps(_mm256_add_ps(v[i], in[i % 2]), feedback);
+                    const __m128 low = _mm256_castps256_ps128(x);
+                    const __m128 high = _mm256_extractf128_ps(x, 1);
+                    if (onePiece)
+                    {
+                        _mm_storeu_ps(engine.reverbLines[i].buffer.data() + at + q, low);
+                        _mm_storeu_ps(engine.reverbLines[i + 4].buffer.data() + at + q, high);
+                    }
+                    else
+                    {
+                        setQuad(pushed[i], q, low);
+                        setQuad(pushed[i + 4], q, high);
+                    }
+                }
+
+                // Left: lines 0 1 4 6 less 2 3 5 7; right: lines 0 2 5 6 less 1 3 4 7. With the lines of
+                // each half, left takes (v0 + v1 - v2 - v3) low and (v0 - v1 + v2 - v3) high, right takes
+                // (v0 - v1 + v2 - v3) low and (v1 + v2 - v0 - v3) high.
+                const __m256 a = _mm256_sub_ps(v[0], v[3]);
+                const __m256 b = _mm256_sub_ps(v[1], v[2]);
+                const __m256 plus = _mm256_add_ps(a, b);
+                const __m256 minus = _mm256_sub_ps(a, b);
+                const __m256 other = _mm256_sub_ps(_mm256_add_ps(v[1], v[2]), _mm256_add_ps(v[0], v[3]));
+                const __m256 leftParts = _mm256_blend_ps(plus, minus, 0xF0);
+                const __m256 rightParts = _mm256_blend_ps(minus, other, 0xF0);
+                const __m256 sides = _mm256_add_ps(_mm256_permute2f128_ps(leftParts, rightParts, 0x20),
+                                                   _mm256_permute2f128_ps(leftParts, rightParts, 0x31));
+                const __m256 dry
+                    = _mm256_insertf128_ps(_mm256_castps128_ps256(quad(d.l, q)), quad(d.r, q), 1);
+                const __m256 wet = _mm256_add_ps(_mm256_mul_ps(sides, _mm256_set1_ps(0.35f)),
+                                                 _mm256_mul_ps(_mm256_set1_ps(0.3f), dry));
+                setQuad(out.l, q, _mm256_castps256_ps128(wet));
+                setQuad(out.r, q, _mm256_extractf128_ps(wet, 1));
+            });
+        _mm256_storeu_ps(engine.reverbDamp, damp);
+        for (DelayLine& line : engine.reverbLines)
+        {
+            if (!onePiece)
+                storeBlock(line.buffer.data(), mask, w, pushed[&line - engine.reverbLines]);
+            line.writeIndex += kControlRateFrames;
+        }
+        return true;
+    }
+#endif
+
     // The damping, the Householder feedback into the lines and the output matrix, four frames at a time,
     // so that the damped outputs stay in registers. The lines share their length and write counter.
     void dampFeedBackAndMix(const FrameSeries* weighted, const StereoBlock& d, StereoBlock& out)
@@ -470,6 +562,10 @@ struct FarAwayReverbBlock
         __m128 high = _mm_loadu_ps(engine.reverbDamp + 4);
         const __m128 coef = splat(k.dampCoef);
         FrameSeries pushed[kReverbLineCount];
+#ifdef __AVX2__
+        if (dampFeedBackAndMixWide(weighted, d, out, onePiece, pushed))
+            return;
+#endif
         forEachQuad(
             [&](uint32_t q)
             {

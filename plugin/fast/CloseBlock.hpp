@@ -40,6 +40,43 @@ PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128
     return _mm_or_ps(_mm_and_ps(leads, gain), _mm_andnot_ps(leads, one));
 }
 
+#ifdef __AVX2__
+// exp4 for eight values, in the wide build.
+PLONVAR_INLINE __m256 exp8(__m256 y)
+{
+    const __m256i whole = _mm256_cvtps_epi32(_mm256_mul_ps(y, _mm256_set1_ps(1.44269504f)));
+    const __m256 n = _mm256_cvtepi32_ps(whole);
+    __m256 r = _mm256_sub_ps(y, _mm256_mul_ps(n, _mm256_set1_ps(0.693359375f)));
+    r = _mm256_sub_ps(r, _mm256_mul_ps(n, _mm256_set1_ps(-2.12194440e-4f)));
+    constexpr float kTerms[] = {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f};
+    __m256 p = _mm256_set1_ps(1.0f / 5040.0f);
+    for (const float term : kTerms)
+        p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(term));
+    const __m256i twoToTheN = _mm256_slli_epi32(_mm256_add_epi32(whole, _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(p, _mm256_castsi256_ps(twoToTheN));
+}
+
+// punchGains4 for eight frames, in the wide build, for a punch within its range.
+PLONVAR_INLINE __m256 punchGains8(__m256 fast, __m256 slow, __m256 scale, __m256 fullGain)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-7f);
+    const __m256 z = _mm256_div_ps(_mm256_sub_ps(fast, slow),
+                                   _mm256_add_ps(_mm256_add_ps(fast, slow), _mm256_set1_ps(2e-7f)));
+    const __m256 z2 = _mm256_mul_ps(z, z);
+    constexpr float kTerms[] = {1.0f / 11.0f, 1.0f / 9.0f, 1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f};
+    __m256 series = _mm256_set1_ps(1.0f / 13.0f);
+    for (const float term : kTerms)
+        series = _mm256_add_ps(_mm256_mul_ps(series, z2), _mm256_set1_ps(term));
+    const __m256 e = exp8(_mm256_mul_ps(_mm256_mul_ps(scale, z), series));
+    const __m256 full
+        = _mm256_cmp_ps(_mm256_add_ps(fast, tiny),
+                        _mm256_mul_ps(_mm256_set1_ps(2.3713737f), _mm256_add_ps(slow, tiny)), _CMP_GE_OQ);
+    const __m256 gain = _mm256_blendv_ps(e, fullGain, full);
+    return _mm256_blendv_ps(one, gain, _mm256_cmp_ps(fast, slow, _CMP_GT_OQ));
+}
+#endif
+
 struct CloseStageBlock
 {
     SpatialEngine& engine;
@@ -92,9 +129,25 @@ struct CloseStageBlock
     {
         if (!(k.punch > 0.0f))
             return;
+        const bool inRange = k.punch <= 50.0f;
+#ifdef __AVX2__
+        // The wide build takes eight frames at a time.
+        if (inRange)
+        {
+            const __m256 scale = _mm256_set1_ps(1.2f * k.punch * 2.0f);
+            const __m256 fullGain = _mm256_set1_ps(k.fullPunchGain);
+            for (uint32_t j = 0; j < kControlRateFrames; j += 2 * kQuadFrames)
+            {
+                const __m256 gain = punchGains8(_mm256_loadu_ps(blockEnvelopes.l.v + j),
+                                                _mm256_loadu_ps(blockEnvelopes.r.v + j), scale, fullGain);
+                _mm256_storeu_ps(x.l.v + j, _mm256_mul_ps(_mm256_loadu_ps(x.l.v + j), gain));
+                _mm256_storeu_ps(x.r.v + j, _mm256_mul_ps(_mm256_loadu_ps(x.r.v + j), gain));
+            }
+            return;
+        }
+#endif
         const __m128 scale = splat(1.2f * k.punch * 2.0f);
         const __m128 fullGain = splat(k.fullPunchGain);
-        const bool inRange = k.punch <= 50.0f;
         forEachQuad(
             [&](uint32_t q)
             {
@@ -109,7 +162,10 @@ struct CloseStageBlock
     // low-pass (closeFiltersAndAirLowPass), which needs the drive to be off.
     bool filtersLater = false;
 
-    bool drives() const { return k.wet > 0.0f; }
+    bool drives() const
+    {
+        return k.wet > 0.0f;
+    }
 
     void beforeAir(StereoBlock& x)
     {

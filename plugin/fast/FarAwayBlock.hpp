@@ -49,6 +49,32 @@ PLONVAR_INLINE __m128 surelyModulatedLength4(__m128 base, __m128 sine, __m128 d,
     return low;
 }
 
+#ifdef __AVX2__
+// surelyModulatedLength4 for eight frames, in the wide build; `sure` has a bit for each.
+PLONVAR_INLINE __m256 surelyModulatedLength8(__m256 base, __m256 sine, __m256 d, int& sure)
+{
+    base = rounded8(base);
+    const __m256i bits = _mm256_castps_si256(sine);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 low
+        = _mm256_add_ps(base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_sub_epi32(bits, one)), d)));
+    const __m256 high
+        = _mm256_add_ps(base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_add_epi32(bits, one)), d)));
+    const __m256 large
+        = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sine), _mm256_set1_ps(1e-3f), _CMP_GE_OQ);
+    sure = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(low, high, _CMP_EQ_OQ), large));
+    return low;
+}
+
+// The unsure bits of two quads, from the sure bits of their eight frames: a bit for quad `at`, one for the
+// next.
+inline uint32_t unsureQuads(int sure, uint32_t at)
+{
+    return (static_cast<uint32_t>((sure & 0xF) != 0xF) << at)
+        | (static_cast<uint32_t>((sure >> 4) != 0xF) << (at + 1));
+}
+#endif
+
 PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
 {
     int sure = 0;
@@ -233,21 +259,10 @@ struct FarAwayReverbBlock
             const __m256 base = _mm256_set1_ps(cache.baseLengths[i]);
             for (uint32_t q = 0; q < kControlRateFrames; q += 2 * kQuadFrames)
             {
-                const __m256 sine = _mm256_loadu_ps(sines[i].v + q);
-                const __m256i bits = _mm256_castps_si256(sine);
-                const __m256i one = _mm256_set1_epi32(1);
-                const __m256 low = _mm256_add_ps(
-                    base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_sub_epi32(bits, one)), d)));
-                const __m256 high = _mm256_add_ps(
-                    base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_add_epi32(bits, one)), d)));
-                const __m256 large = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sine),
-                                                   _mm256_set1_ps(1e-3f), _CMP_GE_OQ);
-                const int sure
-                    = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(low, high, _CMP_EQ_OQ), large));
-                _mm256_storeu_ps(lengths[i].v + q, low);
-                const uint32_t at = static_cast<uint32_t>(i) * 4 + q / 4;
-                unsure |= (static_cast<uint32_t>((sure & 0xF) != 0xF) << at)
-                    | (static_cast<uint32_t>((sure >> 4) != 0xF) << (at + 1));
+                int sure = 0;
+                _mm256_storeu_ps(lengths[i].v + q,
+                                 surelyModulatedLength8(base, _mm256_loadu_ps(sines[i].v + q), d, sure));
+                unsure |= unsureQuads(sure, static_cast<uint32_t>(i) * 4 + q / 4);
             }
         }
 #else
@@ -335,17 +350,56 @@ struct FarAwayReverbBlock
         FrameSeries arguments[kModulatedLineCount];
         FrameSeries sines[kModulatedLineCount];
         const bool exact = modulation(arguments, sines);
-        for (int32_t i = 0; i < kReverbLineCount; ++i)
+        const auto unmodulated = [&](int32_t i, uint32_t q)
+        { return _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q))); };
+#ifdef __AVX2__
+        // The wide build takes eight frames at a time, the modulated lengths that the sines leave unsure
+        // mended after the loop.
+        if (!exact)
         {
-            forEachQuad(
-                [&](uint32_t q)
+            const __m256 perMs = _mm256_set1_ps(0.001f * k.rate);
+            const __m256 d = _mm256_set1_ps(k.modDepth);
+            uint32_t unsure = 0;
+            for (int32_t i = 0; i < kReverbLineCount; ++i)
+            {
+                const __m256 ms = _mm256_set1_ps(kReverbLineMs[i]);
+                for (uint32_t q = 0; q < kControlRateFrames; q += 2 * kQuadFrames)
                 {
-                    __m128 length
-                        = _mm_mul_ps(splat(kReverbLineMs[i]), _mm_mul_ps(samplesPerMs, quad(size, q)));
+                    __m256 length = _mm256_mul_ps(ms, _mm256_mul_ps(perMs, _mm256_loadu_ps(size.v + q)));
                     if (i < kModulatedLineCount)
-                        length = modulatedLength(length, sines[i], arguments[i], q, exact);
-                    setQuad(lengths[i], q, length);
-                });
+                    {
+                        int sure = 0;
+                        length = surelyModulatedLength8(length, _mm256_loadu_ps(sines[i].v + q), d, sure);
+                        unsure |= unsureQuads(sure, static_cast<uint32_t>(i) * 4 + q / 4);
+                    }
+                    _mm256_storeu_ps(lengths[i].v + q, length);
+                }
+            }
+            for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
+            {
+                forEachQuad(
+                    [&](uint32_t q)
+                    {
+                        if (unsure & (1u << (static_cast<uint32_t>(i) * 4 + q / 4)))
+                            setQuad(lengths[i], q,
+                                    modulatedLength(unmodulated(i, q), sines[i], arguments[i], q, false));
+                    });
+            }
+        }
+        else
+#endif
+        {
+            for (int32_t i = 0; i < kReverbLineCount; ++i)
+            {
+                forEachQuad(
+                    [&](uint32_t q)
+                    {
+                        __m128 length = unmodulated(i, q);
+                        if (i < kModulatedLineCount)
+                            length = modulatedLength(length, sines[i], arguments[i], q, exact);
+                        setQuad(lengths[i], q, length);
+                    });
+            }
         }
 
         constexpr uint32_t kLast = kControlRateFrames - 1;

@@ -25,19 +25,14 @@ namespace plonvar
 // A value, or a product, rounded on its own where every form must round alike: in the glides, which give
 // the reaches of the delay reads, and in the lengths of the modulated reverb lines, which the reads follow
 // to the last bit. The wide build (fast/WideForm.cpp) fuses products with the sums they feed everywhere
-// else; here nothing is fused.
+// else; here nothing is fused. For a float or a register of them.
+template<class Value> inline Value rounded(Value x)
+{
 #if defined(__FMA__) && defined(__GNUC__)
-inline float rounded(float x)
-{
     asm("" : "+x"(x));
-    return x;
-}
-#else
-inline float rounded(float x)
-{
-    return x;
-}
 #endif
+    return x;
+}
 
 inline float roundedProduct(float a, float b)
 {

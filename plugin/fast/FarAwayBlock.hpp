@@ -39,7 +39,7 @@ PLONVAR_NOINLINE inline __m128 modulatedLengthsOf(__m128 base, __m128 low, __m12
 // The length for the float below `sine` and the lanes where it is sure to be the reference's (a bit each).
 PLONVAR_INLINE __m128 surelyModulatedLength4(__m128 base, __m128 sine, __m128 d, int& sure)
 {
-    base = rounded4(base);
+    base = rounded(base);
     const __m128i bits = _mm_castps_si128(sine);
     const __m128i one = _mm_set1_epi32(1);
     const __m128 low = _mm_add_ps(base, roundedProduct4(_mm_castsi128_ps(_mm_sub_epi32(bits, one)), d));
@@ -53,13 +53,13 @@ PLONVAR_INLINE __m128 surelyModulatedLength4(__m128 base, __m128 sine, __m128 d,
 // surelyModulatedLength4 for eight frames, in the wide build; `sure` has a bit for each.
 PLONVAR_INLINE __m256 surelyModulatedLength8(__m256 base, __m256 sine, __m256 d, int& sure)
 {
-    base = rounded8(base);
+    base = rounded(base);
     const __m256i bits = _mm256_castps_si256(sine);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256 low
-        = _mm256_add_ps(base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_sub_epi32(bits, one)), d)));
+        = _mm256_add_ps(base, rounded(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_sub_epi32(bits, one)), d)));
     const __m256 high
-        = _mm256_add_ps(base, rounded8(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_add_epi32(bits, one)), d)));
+        = _mm256_add_ps(base, rounded(_mm256_mul_ps(_mm256_castsi256_ps(_mm256_add_epi32(bits, one)), d)));
     const __m256 large
         = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sine), _mm256_set1_ps(1e-3f), _CMP_GE_OQ);
     sure = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(low, high, _CMP_EQ_OQ), large));
@@ -81,7 +81,7 @@ PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument
     const __m128 low = surelyModulatedLength4(base, sine, splat(depth), sure);
     if (sure == 0xF)
         return low;
-    return modulatedLengthsOf(rounded4(base), low, argument, sure, depth);
+    return modulatedLengthsOf(rounded(base), low, argument, sure, depth);
 }
 
 struct FarAwayReverbBlock
@@ -214,7 +214,7 @@ struct FarAwayReverbBlock
                            bool exact) const
     {
         if (exact)
-            return _mm_add_ps(rounded4(base), roundedProduct4(quad(sines, q), splat(k.modDepth)));
+            return _mm_add_ps(rounded(base), roundedProduct4(quad(sines, q), splat(k.modDepth)));
         return modulatedLength4(base, quad(sines, q), quad(arguments, q), k.modDepth);
     }
 

@@ -74,32 +74,11 @@ inline float smallestLane(__m128 x)
     return _mm_cvtss_f32(_mm_min_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
-// rounded and roundedProduct for four lanes.
-#if defined(__FMA__) && defined(__GNUC__)
-inline __m128 rounded4(__m128 x)
-{
-    asm("" : "+x"(x));
-    return x;
-}
-#else
-inline __m128 rounded4(__m128 x)
-{
-    return x;
-}
-#endif
-
+// roundedProduct for four lanes.
 inline __m128 roundedProduct4(__m128 a, __m128 b)
 {
-    return rounded4(_mm_mul_ps(a, b));
+    return rounded(_mm_mul_ps(a, b));
 }
-
-#ifdef __AVX2__
-inline __m256 rounded8(__m256 x)
-{
-    asm("" : "+x"(x));
-    return x;
-}
-#endif
 
 // -------------------------------------------------------------------------------------------------------
 // Sub-blocks

@@ -540,9 +540,10 @@ void flushSmallStates(SpatialEngine& engine)
 }
 
 template<class Form>
-void runEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2], uint32_t frames)
+void runEngineWith(SpatialEngine& engine, CallContext& ctx, const float* const inputs[2],
+                   float* const outputs[2], uint32_t frames)
 {
-    CallContext ctx;
+    ctx.peaks = Peaks();
     beginCall(engine, ctx);
 
     for (uint32_t start = 0; start < frames; start += kControlRateFrames)
@@ -553,6 +554,19 @@ void runEngine(SpatialEngine& engine, const float* const inputs[2], float* const
 
     updateMeters(engine, ctx.peaks, frames);
     flushSmallStates(engine);
+}
+
+// With the context the engine keeps from call to call; an engine that was never prepared has none.
+template<class Form>
+void runEngine(SpatialEngine& engine, const float* const inputs[2], float* const outputs[2], uint32_t frames)
+{
+    if (engine.context)
+    {
+        runEngineWith<Form>(engine, *engine.context, inputs, outputs, frames);
+        return;
+    }
+    CallContext ctx;
+    runEngineWith<Form>(engine, ctx, inputs, outputs, frames);
 }
 
 } // namespace

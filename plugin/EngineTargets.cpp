@@ -2,6 +2,8 @@
 
 #include "SpatialEngine.hpp"
 
+#include "FrameContext.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -240,6 +242,7 @@ void updateReverbTargets(SpatialEngine& engine)
 
 void prepareEngine(SpatialEngine& engine, double sampleRate)
 {
+    engine.context = std::make_shared<CallContext>();
     const double rate = sampleRate > 1000.0 ? sampleRate : 48000.0;
     engine.sampleRate = rate;
 

@@ -187,16 +187,20 @@ inline void reverbNetwork(ReverbNetwork& v, const FarAwayConstants& k, float lfo
 // What the fast form keeps while the size scale rests: the unmodulated lengths and their decay gains.
 struct ReverbLineCache
 {
-    float sz = std::numeric_limits<float>::quiet_NaN();
+    float sz = std::numeric_limits<float>::quiet_NaN(); // the size scale, rate and decay they are for
+    float rate = std::numeric_limits<float>::quiet_NaN();
+    float decayRate = std::numeric_limits<float>::quiet_NaN();
     float baseLengths[kReverbLineCount] = {};
     float baseGains[kReverbLineCount] = {};
 };
 
 inline void refreshLineCache(ReverbLineCache& cache, const FarAwayConstants& k, float sz)
 {
-    if (sz == cache.sz)
+    if (sz == cache.sz && k.rate == cache.rate && k.decayRate == cache.decayRate)
         return;
     cache.sz = sz;
+    cache.rate = k.rate;
+    cache.decayRate = k.decayRate;
     for (int32_t i = 0; i < kReverbLineCount; ++i)
     {
         cache.baseLengths[i] = reverbLineLength(i, k.rate, sz);

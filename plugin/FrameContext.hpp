@@ -55,7 +55,9 @@ struct QuadSvfGains
     float h[3] = {};
 };
 
-// Everything a processing call works out once, or once per sub-block.
+// Everything processing works out once per call or once per sub-block. The engine keeps it from call to
+// call (SpatialEngine::context), so that the memo of the controls and the filter sets carry over; only the
+// peaks start again with every call.
 struct CallContext
 {
     float rate = 48000.0f;

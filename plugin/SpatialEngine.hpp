@@ -5,6 +5,7 @@
 #include "ParameterTable.hpp"
 
 #include <cstdint>
+#include <memory>
 
 namespace plonvar
 {
@@ -40,6 +41,8 @@ struct CardState
     uint32_t silentFrames = 0;
     bool asleep = false;
 };
+
+struct CallContext;
 
 struct SpatialEngine
 {
@@ -93,6 +96,10 @@ struct SpatialEngine
     float meterDecay = 0.0f;
     float headShadowCoef = 0.0f;
     float roomToneCoef = 0.0f;
+
+    // What processing keeps from call to call: the controls and filter sets last worked out, so that a call
+    // whose controls stay the same works none of them out again (FrameContext.hpp). Made by prepareEngine.
+    std::shared_ptr<CallContext> context;
 };
 
 // Sizes and clears every line for the rate (1000 Hz or less, or not a number, counts as 48000 Hz),

@@ -365,20 +365,15 @@ PLONVAR_INLINE void runCardsFast(SpatialEngine& engine, CallContext& ctx, SubBlo
     const bool closeWhole = close.start(sb, true);
     const bool farWhole = far.start(sb);
     const bool farAwayWhole = farAway.start(sb);
-    airLowPasses(nullptr, farWhole ? &far.airLowPass() : nullptr,
-                 farAwayWhole ? &farAway.airLowPass() : nullptr);
+    airLowPasses(farWhole ? &far.airLowPass() : nullptr, farAwayWhole ? &farAway.airLowPass() : nullptr);
     if (farWhole)
         far.finish(sb);
     if (farAwayWhole)
         farAway.finish(sb);
     if (closeWhole)
     {
-        close.effect().filtersLater = !close.effect().drives();
         close.completeStart();
-        if (close.effect().filtersLater)
-            closeFiltersAndAirLowPass(engine, ctx, close.airLowPass());
-        else
-            airLowPasses(&close.airLowPass(), nullptr, nullptr);
+        closeFiltersAndAirLowPass(engine, ctx, close.airLowPass());
         close.finish(sb);
     }
     addCard(close, closeWhole, engine, ctx, sb);

@@ -1,7 +1,8 @@
-// The Close stage over a whole sub-block: punch, proximity shelf, presence bell and drive.
+// The Close stage over a whole sub-block: the envelopes and the punch. The proximity shelf, the presence
+// bell and the drive run with the card's air low-pass (closeFiltersAndAirLowPass, StereoChain.hpp).
 #pragma once
 
-#include "QuadSvf.hpp"
+#include "StereoPairs.hpp"
 
 #ifdef PLONVAR_STEREO_CHAIN
 
@@ -80,12 +81,10 @@ PLONVAR_INLINE __m256 punchGains8(__m256 fast, __m256 slow, __m256 scale, __m256
 struct CloseStageBlock
 {
     SpatialEngine& engine;
-    CallContext& ctx;
     const CloseConstants& k;
 
-    CloseStageBlock(SpatialEngine& e, CallContext& c)
+    CloseStageBlock(SpatialEngine& e, const CallContext& c)
         : engine(e)
-        , ctx(c)
         , k(c.close)
     {
     }
@@ -158,48 +157,11 @@ struct CloseStageBlock
             });
     }
 
-    // With `filtersLater` the shelf and the bell are left to the loop that runs them with the card's air
-    // low-pass (closeFiltersAndAirLowPass), which needs the drive to be off.
-    bool filtersLater = false;
-
-    bool drives() const
-    {
-        return k.wet > 0.0f;
-    }
-
+    // The shelf, the bell and the drive run in one loop with the card's air low-pass
+    // (closeFiltersAndAirLowPass).
     void beforeAir(StereoBlock& x)
     {
         punch(x);
-        if (filtersLater)
-            return;
-
-        refreshQuadSvf(ctx.quadShelf, ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
-        refreshQuadSvf(ctx.quadBell, ctx.closeFilters.bell, ctx.closeFilters.bellGains);
-        const QuadSvf shelfFilter(ctx.quadShelf);
-        const QuadSvf bellFilter(ctx.quadBell);
-        __m128 shelf = quadSvfState(engine.closeShelfL, engine.closeShelfR);
-        __m128 bell = quadSvfState(engine.closeBellL, engine.closeBellR);
-        forEachQuad(
-            [&](uint32_t q)
-            {
-                __m128 l = quad(x.l, q);
-                __m128 r = quad(x.r, q);
-                quadSvfStep(shelfFilter, shelf, l, r);
-                quadSvfStep(bellFilter, bell, l, r);
-                setQuad(x.l, q, l);
-                setQuad(x.r, q, r);
-            });
-        saveQuadSvfState(shelf, engine.closeShelfL, engine.closeShelfR);
-        saveQuadSvfState(bell, engine.closeBellL, engine.closeBellR);
-
-        if (k.wet > 0.0f)
-        {
-            for (uint32_t j = 0; j < kControlRateFrames; ++j)
-            {
-                x.l[j] = drive(x.l[j], k);
-                x.r[j] = drive(x.r[j], k);
-            }
-        }
     }
 
     void afterShadow(StereoBlock&, const FrameSeries&) { }

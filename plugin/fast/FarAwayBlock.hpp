@@ -279,18 +279,25 @@ struct FarAwayReverbBlock
                 });
         }
 #endif
+        mendUnsureLengths(unsure, sines, arguments,
+                          [&](int32_t i, uint32_t) { return splat(cache.baseLengths[i]); });
+        modulatedGains(true);
+    }
+
+    // The modulated lengths of the quads marked in `unsure` (a bit per line and quad), from their lengths
+    // before modulation, base(i, q), with std::sin where the sines leave them unsure.
+    template<class Base>
+    void mendUnsureLengths(uint32_t unsure, const FrameSeries* sines, const FrameSeries* arguments, Base base)
+    {
         for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
         {
             forEachQuad(
                 [&](uint32_t q)
                 {
                     if (unsure & (1u << (static_cast<uint32_t>(i) * 4 + q / 4)))
-                        setQuad(
-                            lengths[i], q,
-                            modulatedLength(splat(cache.baseLengths[i]), sines[i], arguments[i], q, false));
+                        setQuad(lengths[i], q, modulatedLength(base(i, q), sines[i], arguments[i], q, false));
                 });
         }
-        modulatedGains(true);
     }
 
     // The modulated lines' gains from their lengths: each one's resting gain times the exponential of
@@ -375,16 +382,7 @@ struct FarAwayReverbBlock
                     _mm256_storeu_ps(lengths[i].v + q, length);
                 }
             }
-            for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
-            {
-                forEachQuad(
-                    [&](uint32_t q)
-                    {
-                        if (unsure & (1u << (static_cast<uint32_t>(i) * 4 + q / 4)))
-                            setQuad(lengths[i], q,
-                                    modulatedLength(unmodulated(i, q), sines[i], arguments[i], q, false));
-                    });
-            }
+            mendUnsureLengths(unsure, sines, arguments, unmodulated);
         }
         else
 #endif
@@ -515,13 +513,11 @@ struct FarAwayReverbBlock
 #ifdef __AVX2__
     // The wide build pairs line i with line i + 4 in the halves of a 256-bit register: the damping of the
     // eight lines takes one register, the transposes half as many steps, and the feedback and the output
-    // matrix half as many sums. Leaves the write counters and the damping states moved on; true.
-    bool dampFeedBackAndMixWide(const FrameSeries* weighted, const StereoBlock& d, StereoBlock& out,
-                                bool onePiece, FrameSeries* pushed)
+    // matrix half as many sums. The pushes go straight into the lines at `at` when they lie in one piece,
+    // into `pushed` otherwise.
+    void dampFeedBackAndMixWide(const FrameSeries* weighted, const StereoBlock& d, StereoBlock& out,
+                                uint32_t at, bool onePiece, FrameSeries* pushed)
     {
-        const uint32_t mask = engine.reverbLines[0].mask;
-        const uint32_t w = engine.reverbLines[0].writeIndex;
-        const uint32_t at = w & mask;
         __m256 damp = _mm256_loadu_ps(engine.reverbDamp); // lines 0-3, then 4-7
         const __m256 coef = _mm256_set1_ps(k.dampCoef);
         const auto transpose = [](__m256 r[kQuadFrames])
@@ -594,13 +590,6 @@ struct FarAwayReverbBlock
                 setQuad(out.r, q, _mm256_extractf128_ps(wet, 1));
             });
         _mm256_storeu_ps(engine.reverbDamp, damp);
-        for (DelayLine& line : engine.reverbLines)
-        {
-            if (!onePiece)
-                storeBlock(line.buffer.data(), mask, w, pushed[&line - engine.reverbLines]);
-            line.writeIndex += kControlRateFrames;
-        }
-        return true;
     }
 #endif
 
@@ -612,14 +601,13 @@ struct FarAwayReverbBlock
         const uint32_t w = engine.reverbLines[0].writeIndex;
         const uint32_t at = w & mask;
         const bool onePiece = inOnePiece(at, kControlRateFrames, mask);
+        FrameSeries pushed[kReverbLineCount];
+#ifdef __AVX2__
+        dampFeedBackAndMixWide(weighted, d, out, at, onePiece, pushed);
+#else
         __m128 low = _mm_loadu_ps(engine.reverbDamp);
         __m128 high = _mm_loadu_ps(engine.reverbDamp + 4);
         const __m128 coef = splat(k.dampCoef);
-        FrameSeries pushed[kReverbLineCount];
-#ifdef __AVX2__
-        if (dampFeedBackAndMixWide(weighted, d, out, onePiece, pushed))
-            return;
-#endif
         forEachQuad(
             [&](uint32_t q)
             {
@@ -653,6 +641,7 @@ struct FarAwayReverbBlock
             });
         _mm_storeu_ps(engine.reverbDamp, low);
         _mm_storeu_ps(engine.reverbDamp + 4, high);
+#endif
         for (DelayLine& line : engine.reverbLines)
         {
             if (!onePiece)

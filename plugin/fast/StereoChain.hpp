@@ -14,6 +14,8 @@
 #include "FarBlock.hpp"
 #include "QuadSvf.hpp"
 
+#include <utility>
+
 #ifdef PLONVAR_STEREO_CHAIN
 
 namespace plonvar
@@ -432,8 +434,8 @@ inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
 }
 
 // One card over the whole sub-block, in three steps: up to its air low-pass, the air low-pass (which the
-// cards run together, with the Close card's shelf and bell where airLowPassesWithCloseFilters can take
-// them), and the rest.
+// Far cards run together, and the Close card with its shelf and bell where closeFiltersAndAirLowPass can
+// take them), and the rest.
 template<int32_t kCard> class CardBlock
 {
 public:
@@ -515,34 +517,38 @@ private:
     AirLowPass fLowPass;
 };
 
-// The air low-passes of the cards that run over the sub-block, four frames at a time and side by side.
-inline void airLowPasses(AirLowPass* a, AirLowPass* b, AirLowPass* c)
+// The air low-passes of up to two cards that run over the sub-block, four frames at a time and side by side.
+inline void airLowPasses(AirLowPass* a, AirLowPass* b)
 {
-    AirLowPass* running[kCardCount] = {};
-    uint32_t count = 0;
-    for (AirLowPass* stage : {a, b, c})
+    if (a == nullptr)
+        std::swap(a, b);
+    if (a == nullptr)
+        return;
+    const QuadSvf first(*a->gains);
+    const QuadSvf second(b != nullptr ? *b->gains : *a->gains);
+    const auto step = [](const QuadSvf& filter, AirLowPass& stage, uint32_t q)
     {
-        if (stage != nullptr)
-            running[count++] = stage;
-    }
-    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
-    {
-        for (uint32_t i = 0; i < count; ++i)
+        __m128 l = quad(stage.x->l, q);
+        __m128 r = quad(stage.x->r, q);
+        quadSvfStep(filter, stage.state, l, r);
+        setQuad(stage.x->l, q, l);
+        setQuad(stage.x->r, q, r);
+    };
+    forEachQuad(
+        [&](uint32_t q)
         {
-            AirLowPass& stage = *running[i];
-            __m128 l = quad(stage.x->l, q);
-            __m128 r = quad(stage.x->r, q);
-            quadSvfStep(QuadSvf(*stage.gains), stage.state, l, r);
-            setQuad(stage.x->l, q, l);
-            setQuad(stage.x->r, q, r);
-        }
-    }
+            step(first, *a, q);
+            if (b != nullptr)
+                step(second, *b, q);
+        });
 }
 
-// The Close card's shelf, bell and air low-pass in one loop, with the Close drive off: four frames at a
-// time the Close signal runs through all three.
+// The Close card's shelf, bell, drive (where it is on) and air low-pass in one loop: four frames at a time
+// the Close signal runs through all of them.
 inline void closeFiltersAndAirLowPass(SpatialEngine& engine, CallContext& ctx, AirLowPass& close)
 {
+    const CloseConstants& k = ctx.close;
+    const bool drives = k.wet > 0.0f;
     refreshQuadSvf(ctx.quadShelf, ctx.closeFilters.shelf, ctx.closeFilters.shelfGains);
     refreshQuadSvf(ctx.quadBell, ctx.closeFilters.bell, ctx.closeFilters.bellGains);
     const QuadSvf shelf(ctx.quadShelf);
@@ -556,6 +562,20 @@ inline void closeFiltersAndAirLowPass(SpatialEngine& engine, CallContext& ctx, A
         __m128 r = quad(close.x->r, q);
         quadSvfStep(shelf, shelfState, l, r);
         quadSvfStep(bell, bellState, l, r);
+        if (drives)
+        {
+            alignas(16) float left[kQuadFrames];
+            alignas(16) float right[kQuadFrames];
+            _mm_store_ps(left, l);
+            _mm_store_ps(right, r);
+            for (uint32_t j = 0; j < kQuadFrames; ++j)
+            {
+                left[j] = drive(left[j], k);
+                right[j] = drive(right[j], k);
+            }
+            l = _mm_load_ps(left);
+            r = _mm_load_ps(right);
+        }
         quadSvfStep(closeLowPass, close.state, l, r);
         setQuad(close.x->l, q, l);
         setQuad(close.x->r, q, r);

@@ -194,10 +194,62 @@ inline void readGathered(const BlockRead& plan, const float* data, const FrameSe
         });
 }
 
-// Kept out of line: the reads of a steady reach, the common case, stay small where they are inlined.
-PLONVAR_NOINLINE inline void readSpreadOf(const BlockRead& plan, const float* data, const FrameSeries& d,
-                                          FrameSeries& out)
+#ifdef __AVX2__
+// The wide build reads eight frames at a time from two registers of the ring, the oldest eight samples
+// that the eight frames may take and the next eight, each frame's two samples picked from them by lane:
+// for whole parts that spread by up to kMaxWindowedSpread, where the registers of the last eight frames
+// still lie in the piece of the ring.
+constexpr uint32_t kWindowFrames = 8;
+constexpr uint32_t kMaxWindowedSpread = kWindowFrames - 1;
+
+inline bool fitsWindows(const BlockRead& plan, uint32_t mask)
 {
+    return plan.spread <= kMaxWindowedSpread
+        && inOnePiece(plan.oldest, kControlRateFrames + kWindowFrames, mask);
+}
+
+// As readGathered: frame j takes the samples at offsets spread + 1 + j - k and spread + j - k from the
+// oldest one.
+inline void readWindowed(const BlockRead& plan, const float* data, const FrameSeries& d, FrameSeries& out)
+{
+    const float* oldest = data + plan.oldest;
+    const __m256i firstOffsets
+        = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(plan.spread + 1 + plan.wholePart)),
+                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (uint32_t g = 0; g < kControlRateFrames; g += kWindowFrames)
+    {
+        const __m256 earlier = _mm256_loadu_ps(oldest + g);
+        const __m256 later = _mm256_loadu_ps(oldest + g + kWindowFrames);
+        // An offset of 0 to 15 from oldest + g: its bit 3 chooses the register, its low bits the lane.
+        const auto pick = [&](__m256i at)
+        {
+            return _mm256_blendv_ps(_mm256_permutevar8x32_ps(earlier, at), _mm256_permutevar8x32_ps(later, at),
+                                    _mm256_castsi256_ps(_mm256_slli_epi32(at, 28)));
+        };
+        const __m256 reach = _mm256_loadu_ps(d.v + g);
+        const __m256i truncated = _mm256_cvttps_epi32(reach);
+        const __m256i newer = _mm256_sub_epi32(firstOffsets, truncated);
+        const __m256 a = pick(newer);
+        const __m256 b = pick(_mm256_sub_epi32(newer, _mm256_set1_epi32(1)));
+        const __m256 f = _mm256_sub_ps(reach, _mm256_cvtepi32_ps(truncated));
+        _mm256_storeu_ps(out.v + g, _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f)));
+    }
+}
+#endif
+
+// Kept out of line: the reads of a steady reach, the common case, stay small where they are inlined.
+PLONVAR_NOINLINE inline void readSpreadOf(const BlockRead& plan, const float* data, uint32_t mask,
+                                          const FrameSeries& d, FrameSeries& out)
+{
+#ifdef __AVX2__
+    if (fitsWindows(plan, mask))
+    {
+        readWindowed(plan, data, d, out);
+        return;
+    }
+#else
+    (void)mask;
+#endif
     static_assert(kMaxBlendedSpread == 2, "one case for each blended spread");
     switch (plan.spread)
     {
@@ -232,7 +284,7 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
     }
     if (plan.whole)
     {
-        readSpreadOf(plan, data, d, out);
+        readSpreadOf(plan, data, mask, d, out);
         return;
     }
     forEachQuad([&](uint32_t q) { setQuad(out, q, readRingFractional4(data, mask, w + q, quad(d, q))); });

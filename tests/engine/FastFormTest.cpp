@@ -53,7 +53,9 @@ TEST(FastFormBlockReads, EqualTheFramewiseReadsToTheBit)
         {100, 40.75f, 0.03f}, // whole parts spread by 1
         {100, 40.5f, 0.12f}, // by 2
         {100, 40.1f, 0.19f}, // by 3
-        {100, 40.1f, 0.5f}, // by 7: four frames at a time from single samples
+        {100, 40.1f, 0.5f}, // by 7
+        {100, 40.1f, 0.8f}, // by 12: four frames at a time from single samples
+        {278, 40.1f, 0.3f}, // by 4, the samples in one piece but the last eight frames' registers not
         {100, 47.9f, -0.2f}, // shrinking
         {30, 40.6f, 0.1f}, // the oldest samples lie before the ring's start
         {kLength - 5, 3.5f, 0.1f}, // the newest samples lie past its end

@@ -271,6 +271,17 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
     if (plan.whole && plan.spread == 0)
     {
         const float* older = data + plan.oldest;
+#ifdef __AVX2__
+        // The wide build takes eight frames at a time.
+        const __m256 wholeParts = _mm256_set1_ps(static_cast<float>(plan.wholePart));
+        for (uint32_t g = 0; g < kControlRateFrames; g += kWindowFrames)
+        {
+            const __m256 a = _mm256_loadu_ps(older + 1 + g);
+            const __m256 b = _mm256_loadu_ps(older + g);
+            const __m256 f = _mm256_sub_ps(_mm256_loadu_ps(d.v + g), wholeParts);
+            _mm256_storeu_ps(out.v + g, _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f)));
+        }
+#else
         const __m128 wholePart = splat(static_cast<float>(plan.wholePart));
         forEachQuad(
             [&](uint32_t q)
@@ -280,6 +291,7 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
                 const __m128 f = _mm_sub_ps(quad(d, q), wholePart);
                 setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
             });
+#endif
         return;
     }
     if (plan.whole)

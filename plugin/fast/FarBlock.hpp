@@ -58,12 +58,39 @@ struct FarRoomAndEchoBlock
         return sum;
     }
 
+#ifdef __AVX2__
+    // tapSum for eight frames, where the taps lie in one piece of the line, in the wide build.
+    static __m256 tapSum8(const float* data, const uint32_t* at, const float* gains, uint32_t g)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int32_t j = 0; j < kRoomTapCount; ++j)
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(gains[j]), _mm256_loadu_ps(data + at[j] + g)));
+        return sum;
+    }
+#endif
+
     // Each side's taps on its own line plus 0.3 times the same taps on the other line.
     template<bool kOnePiece> void tapSums(const uint32_t* atL, const uint32_t* atR, StereoBlock& sums) const
     {
         const float* l = engine.roomL.buffer.data();
         const float* r = engine.roomR.buffer.data();
         const uint32_t mask = engine.roomL.mask;
+#ifdef __AVX2__
+        if (kOnePiece)
+        {
+            const __m256 crossFeed8 = _mm256_set1_ps(0.3f);
+            for (uint32_t g = 0; g < kControlRateFrames; g += 2 * kQuadFrames)
+            {
+                const __m256 ownL = tapSum8(l, atL, kRoomTapGainL, g);
+                const __m256 crossL = tapSum8(r, atL, kRoomTapGainL, g);
+                const __m256 ownR = tapSum8(r, atR, kRoomTapGainR, g);
+                const __m256 crossR = tapSum8(l, atR, kRoomTapGainR, g);
+                _mm256_storeu_ps(sums.l.v + g, _mm256_add_ps(ownL, _mm256_mul_ps(crossFeed8, crossL)));
+                _mm256_storeu_ps(sums.r.v + g, _mm256_add_ps(ownR, _mm256_mul_ps(crossFeed8, crossR)));
+            }
+            return;
+        }
+#endif
         const __m128 crossFeed = splat(0.3f);
         forEachQuad(
             [&](uint32_t q)

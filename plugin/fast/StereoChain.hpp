@@ -218,16 +218,16 @@ inline FarSide farSide(const CardGlides& g)
 // Width: mid = (L e + R e) / 2, side = (L e - R e) / 2 x w.
 inline void applyWidth(const StereoBlock& in, const CardGlides& g, StereoBlock& x)
 {
-    const __m128 half = splat(0.5f);
-    forEachQuad(
-        [&](uint32_t q)
+    const Run half = splatRun(0.5f);
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 l = _mm_mul_ps(quad(in.l, q), quad(g.e, q));
-            const __m128 r = _mm_mul_ps(quad(in.r, q), quad(g.e, q));
-            const __m128 mid = _mm_mul_ps(_mm_add_ps(l, r), half);
-            const __m128 side = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(l, r), half), quad(g.w, q));
-            setQuad(x.l, q, _mm_add_ps(mid, side));
-            setQuad(x.r, q, _mm_sub_ps(mid, side));
+            const Run l = runOf(in.l, j) * runOf(g.e, j);
+            const Run r = runOf(in.r, j) * runOf(g.e, j);
+            const Run mid = (l + r) * half;
+            const Run side = (l - r) * half * runOf(g.w, j);
+            setRun(x.l, j, mid + side);
+            setRun(x.r, j, mid - side);
         });
 }
 
@@ -380,11 +380,11 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
 // The card's output into the wet sums.
 inline void addToWetSums(const StereoBlock& x, SubBlock& sb)
 {
-    forEachQuad(
-        [&](uint32_t q)
+    forEachRun(
+        [&](uint32_t j)
         {
-            setQuad(sb.acc.l, q, _mm_add_ps(quad(sb.acc.l, q), quad(x.l, q)));
-            setQuad(sb.acc.r, q, _mm_add_ps(quad(sb.acc.r, q), quad(x.r, q)));
+            setRun(sb.acc.l, j, runOf(sb.acc.l, j) + runOf(x.l, j));
+            setRun(sb.acc.r, j, runOf(sb.acc.r, j) + runOf(x.r, j));
         });
 }
 
@@ -392,16 +392,15 @@ inline void addToWetSums(const StereoBlock& x, SubBlock& sb)
 inline void countPeakAndSilence(const StereoBlock& x, const CardGlides& g, const SubBlock& sb,
                                 CardState& card, float& peak)
 {
-    __m128 peaks = splat(peak);
+    Run peaks = splatRun(peak);
     int quiet = 0;
-    const __m128 silence = splat(kSilence);
-    forEachQuad(
-        [&](uint32_t q)
+    const Run silence = splatRun(kSilence);
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 out = maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)));
+            const Run out = maxOf(absolute(runOf(x.l, j)), absolute(runOf(x.r, j)));
             peaks = maxOf(peaks, out);
-            const __m128 inputQuiet = _mm_cmplt_ps(_mm_mul_ps(quad(sb.inPeak, q), quad(g.e, q)), silence);
-            quiet |= _mm_movemask_ps(_mm_and_ps(inputQuiet, _mm_cmplt_ps(out, silence))) << q;
+            quiet |= (lessThan(runOf(sb.inPeak, j) * runOf(g.e, j), silence) & lessThan(out, silence)) << j;
         });
     peak = largestLane(peaks);
 
@@ -422,14 +421,14 @@ inline void countPeakAndSilence(const StereoBlock& x, const CardGlides& g, const
 // from passing unnoticed), each times 1, which changes nothing.
 inline void levelAtCentre(const FrameSeries& level, StereoBlock& x)
 {
-    const __m128 zero = _mm_setzero_ps();
-    forEachQuad(
-        [&](uint32_t q)
+    const Run zero = splatRun(0.0f);
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 l = _mm_mul_ps(quad(x.l, q), quad(level, q));
-            const __m128 r = _mm_mul_ps(quad(x.r, q), quad(level, q));
-            setQuad(x.l, q, l);
-            setQuad(x.r, q, _mm_add_ps(r, _mm_mul_ps(zero, l)));
+            const Run l = runOf(x.l, j) * runOf(level, j);
+            const Run r = runOf(x.r, j) * runOf(level, j);
+            setRun(x.l, j, l);
+            setRun(x.r, j, r + zero * l);
         });
 }
 
@@ -597,52 +596,52 @@ inline void takeInputBlock(SpatialEngine& engine, CallContext& ctx, SubBlock& sb
     FrameSeries thru;
     glideSeries(engine.thru, engine.thruTarget, thru);
 
-    __m128 peakL = splat(ctx.peaks.inL);
-    __m128 peakR = splat(ctx.peaks.inR);
-    __m128 loudest = _mm_setzero_ps();
-    forEachQuad(
-        [&](uint32_t q)
+    Run peakL = splatRun(ctx.peaks.inL);
+    Run peakR = splatRun(ctx.peaks.inR);
+    Run loudest = splatRun(0.0f);
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 l = _mm_loadu_ps(inL + q);
-            const __m128 r = _mm_loadu_ps(inR + q);
-            setQuad(sb.in.l, q, l);
-            setQuad(sb.in.r, q, r);
-            setQuad(sb.acc.l, q, _mm_mul_ps(l, quad(thru, q)));
-            setQuad(sb.acc.r, q, _mm_mul_ps(r, quad(thru, q)));
+            const Run l = runAt(inL + j);
+            const Run r = runAt(inR + j);
+            setRun(sb.in.l, j, l);
+            setRun(sb.in.r, j, r);
+            setRun(sb.acc.l, j, l * runOf(thru, j));
+            setRun(sb.acc.r, j, r * runOf(thru, j));
             peakL = maxOf(peakL, absolute(l));
             peakR = maxOf(peakR, absolute(r));
-            setQuad(sb.inPeak, q, maxOf(absolute(l), absolute(r)));
-            loudest = maxOf(loudest, quad(sb.inPeak, q));
+            const Run inPeak = maxOf(absolute(l), absolute(r));
+            setRun(sb.inPeak, j, inPeak);
+            loudest = maxOf(loudest, inPeak);
         });
     sb.loudestInput = largestLane(loudest);
     ctx.peaks.inL = largestLane(peakL);
     ctx.peaks.inR = largestLane(peakR);
 }
 
-// limitOutput for four values: +-8 at most, and silence for a value that is not a number.
-inline __m128 limitOutput4(__m128 x)
+// limitOutput for a run: +-8 at most, and silence for a value that is not a number.
+PLONVAR_INLINE Run limitOutputRun(Run x)
 {
-    const __m128 limited = _mm_min_ps(_mm_max_ps(x, splat(-8.0f)), splat(8.0f));
-    return _mm_and_ps(_mm_cmpord_ps(x, x), limited);
+    return whereNumber(x, minOf(maxOf(x, splatRun(-8.0f)), splatRun(8.0f)));
 }
 
 // The wet sums times the output gain, mixed with the dry input and limited.
 inline void writeOutputBlock(CallContext& ctx, const SubBlock& sb, float* outL, float* outR)
 {
-    __m128 peakL = splat(ctx.peaks.outL);
-    __m128 peakR = splat(ctx.peaks.outR);
-    const auto mixed = [&](const FrameSeries& acc, const FrameSeries& in, uint32_t q)
+    Run peakL = splatRun(ctx.peaks.outL);
+    Run peakR = splatRun(ctx.peaks.outR);
+    const auto mixed = [&](const FrameSeries& acc, const FrameSeries& in, uint32_t j)
     {
-        const __m128 wet = _mm_sub_ps(_mm_mul_ps(quad(acc, q), quad(sb.outputGain, q)), quad(in, q));
-        return limitOutput4(_mm_add_ps(_mm_mul_ps(wet, quad(sb.mix, q)), quad(in, q)));
+        const Run wet = runOf(acc, j) * runOf(sb.outputGain, j) - runOf(in, j);
+        return limitOutputRun(wet * runOf(sb.mix, j) + runOf(in, j));
     };
-    forEachQuad(
-        [&](uint32_t q)
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 l = mixed(sb.acc.l, sb.in.l, q);
-            const __m128 r = mixed(sb.acc.r, sb.in.r, q);
-            _mm_storeu_ps(outL + q, l);
-            _mm_storeu_ps(outR + q, r);
+            const Run l = mixed(sb.acc.l, sb.in.l, j);
+            const Run r = mixed(sb.acc.r, sb.in.r, j);
+            storeRun(outL + j, l);
+            storeRun(outR + j, r);
             peakL = maxOf(peakL, absolute(l));
             peakR = maxOf(peakR, absolute(r));
         });

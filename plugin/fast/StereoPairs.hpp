@@ -115,6 +115,108 @@ inline float smallestOf(const FrameSeries& s)
     return smallestLane(m);
 }
 
+// -------------------------------------------------------------------------------------------------------
+// Runs: the frames of one register for the work that runs on every frame alike, eight in the wide build
+// and four in the baseline. The compiler's vector operators (+, -, *) work on them as on the lanes of a
+// register.
+
+#ifdef __AVX2__
+using Run = __m256;
+constexpr uint32_t kRunFrames = 8;
+
+PLONVAR_INLINE Run runAt(const float* p)
+{
+    return _mm256_loadu_ps(p);
+}
+
+PLONVAR_INLINE void storeRun(float* p, Run x)
+{
+    _mm256_storeu_ps(p, x);
+}
+
+PLONVAR_INLINE Run splatRun(float x)
+{
+    return _mm256_set1_ps(x);
+}
+
+PLONVAR_INLINE Run absolute(Run x)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+}
+
+PLONVAR_INLINE Run maxOf(Run a, Run b)
+{
+    return _mm256_max_ps(b, a);
+}
+
+PLONVAR_INLINE Run minOf(Run a, Run b)
+{
+    return _mm256_min_ps(b, a);
+}
+
+PLONVAR_INLINE float largestLane(Run x)
+{
+    return largestLane(_mm_max_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1)));
+}
+
+// A bit for each lane that is less than its lane of b.
+PLONVAR_INLINE int lessThan(Run a, Run b)
+{
+    return _mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ));
+}
+
+// y where x is a number, 0 where it is not.
+PLONVAR_INLINE Run whereNumber(Run x, Run y)
+{
+    return _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_ORD_Q), y);
+}
+#else
+using Run = __m128;
+constexpr uint32_t kRunFrames = kQuadFrames;
+
+PLONVAR_INLINE Run runAt(const float* p)
+{
+    return _mm_loadu_ps(p);
+}
+
+PLONVAR_INLINE void storeRun(float* p, Run x)
+{
+    _mm_storeu_ps(p, x);
+}
+
+PLONVAR_INLINE Run splatRun(float x)
+{
+    return _mm_set1_ps(x);
+}
+
+PLONVAR_INLINE int lessThan(Run a, Run b)
+{
+    return _mm_movemask_ps(_mm_cmplt_ps(a, b));
+}
+
+PLONVAR_INLINE Run whereNumber(Run x, Run y)
+{
+    return _mm_and_ps(_mm_cmpord_ps(x, x), y);
+}
+#endif
+
+PLONVAR_INLINE Run runOf(const FrameSeries& s, uint32_t j)
+{
+    return runAt(s.v + j);
+}
+
+PLONVAR_INLINE void setRun(FrameSeries& s, uint32_t j, Run x)
+{
+    storeRun(s.v + j, x);
+}
+
+// Runs op(j) for the first frame j of every run.
+template<class Op> PLONVAR_INLINE void forEachRun(Op op)
+{
+    for (uint32_t j = 0; j < kControlRateFrames; j += kRunFrames)
+        op(j);
+}
+
 // The glide's value at every frame of the sub-block, stepping it once per frame; true when it rests, so
 // that every frame has the same value.
 inline bool glideSeries(Smoother& s, float target, FrameSeries& out)

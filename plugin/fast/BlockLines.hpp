@@ -38,7 +38,7 @@ inline void storeBlock(float* data, uint32_t mask, uint32_t w, const FrameSeries
     const uint32_t at = w & mask;
     if (inOnePiece(at, kControlRateFrames, mask))
     {
-        forEachQuad([&](uint32_t q) { _mm_storeu_ps(data + at + q, quad(x, q)); });
+        forEachRun([&](uint32_t j) { storeRun(data + at + j, runOf(x, j)); });
         return;
     }
     for (uint32_t j = 0; j < kControlRateFrames; ++j)
@@ -57,7 +57,7 @@ inline void tapBlock(const float* data, uint32_t mask, uint32_t w, uint32_t n, F
     const uint32_t start = (w - n) & mask;
     if (inOnePiece(start, kControlRateFrames, mask))
     {
-        forEachQuad([&](uint32_t q) { setQuad(out, q, _mm_loadu_ps(data + start + q)); });
+        forEachRun([&](uint32_t j) { setRun(out, j, runAt(data + start + j)); });
         return;
     }
     for (uint32_t j = 0; j < kControlRateFrames; ++j)
@@ -223,7 +223,8 @@ inline void readWindowed(const BlockRead& plan, const float* data, const FrameSe
         // An offset of 0 to 15 from oldest + g: its bit 3 chooses the register, its low bits the lane.
         const auto pick = [&](__m256i at)
         {
-            return _mm256_blendv_ps(_mm256_permutevar8x32_ps(earlier, at), _mm256_permutevar8x32_ps(later, at),
+            return _mm256_blendv_ps(_mm256_permutevar8x32_ps(earlier, at),
+                                    _mm256_permutevar8x32_ps(later, at),
                                     _mm256_castsi256_ps(_mm256_slli_epi32(at, 28)));
         };
         const __m256 reach = _mm256_loadu_ps(d.v + g);
@@ -323,7 +324,7 @@ inline void readAfterPush(const DelayLine& line, const BlockRead& plan, const Fr
 
 // AllpassLine::process for every frame of the sub-block, in place; the delay reaches at least 16 frames
 // back, so that every read sees only what was written before the sub-block. Where the reads and the
-// writes each lie in one piece of the ring, four frames at a time straight from and into it.
+// writes each lie in one piece of the ring, a run of frames at a time straight from and into it.
 inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
 {
     const uint32_t w = line.writeIndex;
@@ -331,16 +332,16 @@ inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
     const uint32_t from = (w - static_cast<uint32_t>(line.delay)) & mask;
     const uint32_t at = w & mask;
     float* data = line.buffer.data();
-    const __m128 gain = splat(g);
+    const Run gain = splatRun(g);
     if (inOnePiece(from, kControlRateFrames, mask) && inOnePiece(at, kControlRateFrames, mask))
     {
-        forEachQuad(
-            [&](uint32_t q)
+        forEachRun(
+            [&](uint32_t j)
             {
-                const __m128 d = _mm_loadu_ps(data + from + q);
-                const __m128 pushed = _mm_add_ps(quad(x, q), _mm_mul_ps(gain, d));
-                _mm_storeu_ps(data + at + q, pushed);
-                setQuad(x, q, _mm_sub_ps(d, _mm_mul_ps(gain, pushed)));
+                const Run d = runAt(data + from + j);
+                const Run pushed = runOf(x, j) + gain * d;
+                storeRun(data + at + j, pushed);
+                setRun(x, j, d - gain * pushed);
             });
         line.writeIndex += kControlRateFrames;
         return;
@@ -349,12 +350,12 @@ inline void allpassBlock(AllpassLine& line, float g, FrameSeries& x)
     FrameSeries d;
     tapBlock(data, mask, w, static_cast<uint32_t>(line.delay), d);
     FrameSeries v;
-    forEachQuad(
-        [&](uint32_t q)
+    forEachRun(
+        [&](uint32_t j)
         {
-            const __m128 pushed = _mm_add_ps(quad(x, q), _mm_mul_ps(gain, quad(d, q)));
-            setQuad(v, q, pushed);
-            setQuad(x, q, _mm_sub_ps(quad(d, q), _mm_mul_ps(gain, pushed)));
+            const Run pushed = runOf(x, j) + gain * runOf(d, j);
+            setRun(v, j, pushed);
+            setRun(x, j, runOf(d, j) - gain * pushed);
         });
     storeBlock(data, mask, w, v);
     line.writeIndex += kControlRateFrames;

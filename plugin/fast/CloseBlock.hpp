@@ -100,8 +100,8 @@ struct CloseStageBlock
         const __m128 attack = pairOf(engine.punchFastAttack, engine.punchSlowAttack);
         const __m128 release = splat(engine.punchRelease);
         FrameSeries levels;
-        forEachQuad([&](uint32_t q)
-                    { setQuad(levels, q, maxOf(absolute(quad(x.l, q)), absolute(quad(x.r, q)))); });
+        forEachRun([&](uint32_t j)
+                   { setRun(levels, j, maxOf(absolute(runOf(x.l, j)), absolute(runOf(x.r, j)))); });
         __m128 pairs[kControlRateFrames];
         for (uint32_t j = 0; j < kControlRateFrames; ++j)
         {

@@ -477,8 +477,7 @@ struct FarAwayReverbBlock
             FrameSeries y;
             readPlanned(planRead(mask, w, lengths[i], lengthSteady[i]), engine.reverbLines[i].buffer.data(),
                         mask, w, lengths[i], y);
-            forEachQuad([&](uint32_t q)
-                        { setQuad(weighted[i], q, _mm_mul_ps(quad(y, q), quad(gains[i], q))); });
+            forEachRun([&](uint32_t j) { setRun(weighted[i], j, runOf(y, j) * runOf(gains[i], j)); });
         }
     }
 
@@ -668,23 +667,21 @@ struct FarAwayReverbBlock
 
         // The reverb level, and a constant-power pan over half the width (the same at every frame while the
         // pan rests).
-        const __m128 half = splat(0.5f);
-        const __m128 one = splat(1.0f);
+        const Run half = splatRun(0.5f);
+        const Run one = splatRun(1.0f);
         const bool panAtRest = pan[0] == pan[kControlRateFrames - 1] && smallestOf(pan) == largestOf(pan);
         float restingL = 0.0f;
         float restingR = 0.0f;
         reverbPanFactors(pan[0], restingL, restingR);
-        forEachQuad(
-            [&](uint32_t q)
+        forEachRun(
+            [&](uint32_t j)
             {
-                const __m128 gain = _mm_mul_ps(splat(0.70710677f), quad(level, q));
-                const __m128 p = _mm_mul_ps(quad(pan, q), half);
-                const __m128 panL
-                    = panAtRest ? splat(restingL) : _mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, p), half));
-                const __m128 panR
-                    = panAtRest ? splat(restingR) : _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, p), half));
-                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(_mm_mul_ps(quad(wet.l, q), gain), panL)));
-                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(_mm_mul_ps(quad(wet.r, q), gain), panR)));
+                const Run gain = splatRun(0.70710677f) * runOf(level, j);
+                const Run p = runOf(pan, j) * half;
+                const Run panL = panAtRest ? splatRun(restingL) : squareRoot((one - p) * half);
+                const Run panR = panAtRest ? splatRun(restingR) : squareRoot((one + p) * half);
+                setRun(x.l, j, runOf(x.l, j) + runOf(wet.l, j) * gain * panL);
+                setRun(x.r, j, runOf(x.r, j) + runOf(wet.r, j) * gain * panR);
             });
 
         refreshQuadSvf(ctx.quadHighPass, card.highPass, ctx.highPassGains);

@@ -64,7 +64,8 @@ struct FarRoomAndEchoBlock
     {
         __m256 sum = _mm256_setzero_ps();
         for (int32_t j = 0; j < kRoomTapCount; ++j)
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(gains[j]), _mm256_loadu_ps(data + at[j] + g)));
+            sum = _mm256_add_ps(sum,
+                                _mm256_mul_ps(_mm256_set1_ps(gains[j]), _mm256_loadu_ps(data + at[j] + g)));
         return sum;
     }
 #endif
@@ -199,16 +200,16 @@ struct FarRoomAndEchoBlock
             allpassBlock(engine.echoDiffuserR, k.diffusionGain, in.r);
         }
         StereoBlock pushed;
-        const __m128 midFactor = splat(k.midFactor);
-        const __m128 sideFactor = splat(k.sideFactor);
-        const __m128 repeatGain = splat(k.repeatGain);
-        forEachQuad(
-            [&](uint32_t q)
+        const Run midFactor = splatRun(k.midFactor);
+        const Run sideFactor = splatRun(k.sideFactor);
+        const Run repeatGain = splatRun(k.repeatGain);
+        forEachRun(
+            [&](uint32_t j)
             {
-                const __m128 mid = _mm_mul_ps(_mm_add_ps(quad(in.l, q), quad(in.r, q)), midFactor);
-                const __m128 side = _mm_mul_ps(_mm_sub_ps(quad(in.l, q), quad(in.r, q)), sideFactor);
-                setQuad(pushed.l, q, _mm_mul_ps(_mm_add_ps(mid, side), repeatGain));
-                setQuad(pushed.r, q, _mm_mul_ps(_mm_sub_ps(mid, side), repeatGain));
+                const Run mid = (runOf(in.l, j) + runOf(in.r, j)) * midFactor;
+                const Run side = (runOf(in.l, j) - runOf(in.r, j)) * sideFactor;
+                setRun(pushed.l, j, (mid + side) * repeatGain);
+                setRun(pushed.r, j, (mid - side) * repeatGain);
             });
         pushBlock(engine.echoL, pushed.l);
         pushBlock(engine.echoR, pushed.r);
@@ -227,12 +228,12 @@ struct FarRoomAndEchoBlock
         tones(x, sums, repeats, toEcho);
         pushEcho(toEcho);
 
-        const __m128 echoLevel = splat(0.8f);
-        forEachQuad(
-            [&](uint32_t q)
+        const Run echoLevel = splatRun(0.8f);
+        forEachRun(
+            [&](uint32_t j)
             {
-                setQuad(x.l, q, _mm_add_ps(quad(x.l, q), _mm_mul_ps(echoLevel, quad(repeats.l, q))));
-                setQuad(x.r, q, _mm_add_ps(quad(x.r, q), _mm_mul_ps(echoLevel, quad(repeats.r, q))));
+                setRun(x.l, j, runOf(x.l, j) + echoLevel * runOf(repeats.l, j));
+                setRun(x.r, j, runOf(x.r, j) + echoLevel * runOf(repeats.r, j));
             });
     }
 

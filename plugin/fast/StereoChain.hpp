@@ -270,10 +270,17 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
     if (g.panAtRest)
     {
         const PanLaw law = panLaw(g.a[0]);
-        const __m128 farGain = splat(law.c * law.n);
-        const __m128 crossGain = splat(law.s);
-        const __m128 nearGain = splat(law.n);
-        forEachQuad([&](uint32_t q) { apply(q, farGain, crossGain, nearGain); });
+        const Run farGain = splatRun(law.c * law.n);
+        const Run crossGain = splatRun(law.s);
+        const Run nearGain = splatRun(law.n);
+        forEachRun(
+            [&](uint32_t j)
+            {
+                const Run f = runOf(far, j) * runOf(g.l, j);
+                const Run n = runOf(near, j) * runOf(g.l, j);
+                setRun(far, j, farGain * f);
+                setRun(near, j, (n + crossGain * f) * nearGain);
+            });
         return;
     }
     const __m128 one = splat(1.0f);
@@ -369,7 +376,7 @@ inline void interEarAndShadow(CardState& card, FarSide side, const CardGlides& g
     const DelayLine& line = leftFar ? card.itdL : card.itdR;
     FrameSeries& far = leftFar ? x.l : x.r;
     FrameSeries reach;
-    forEachQuad([&](uint32_t q) { setQuad(reach, q, _mm_add_ps(quad(g.itdSamples, q), splat(1.0f))); });
+    forEachRun([&](uint32_t j) { setRun(reach, j, runOf(g.itdSamples, j) + splatRun(1.0f)); });
     readAfterPush(line, planRead(line.mask, firstReadAfterPush(line), reach), reach, far);
 
     const float shadow = headShadow(far, g.a, coef, leftFar ? card.shadowL : card.shadowR);

@@ -93,28 +93,6 @@ inline void setQuad(FrameSeries& s, uint32_t q, __m128 x)
     _mm_store_ps(s.v + q, x);
 }
 
-inline void fill(FrameSeries& s, float x)
-{
-    for (uint32_t q = 0; q < kControlRateFrames; q += kQuadFrames)
-        setQuad(s, q, splat(x));
-}
-
-inline float largestOf(const FrameSeries& s)
-{
-    __m128 m = quad(s, 0);
-    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
-        m = _mm_max_ps(m, quad(s, q));
-    return largestLane(m);
-}
-
-inline float smallestOf(const FrameSeries& s)
-{
-    __m128 m = quad(s, 0);
-    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
-        m = _mm_min_ps(m, quad(s, q));
-    return smallestLane(m);
-}
-
 // -------------------------------------------------------------------------------------------------------
 // Runs: the frames of one register for the work that runs on every frame alike, eight in the wide build
 // and four in the baseline. The compiler's vector operators (+, -, *) work on them as on the lanes of a
@@ -154,9 +132,19 @@ PLONVAR_INLINE Run minOf(Run a, Run b)
     return _mm256_min_ps(b, a);
 }
 
+PLONVAR_INLINE Run squareRoot(Run x)
+{
+    return _mm256_sqrt_ps(x);
+}
+
 PLONVAR_INLINE float largestLane(Run x)
 {
     return largestLane(_mm_max_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1)));
+}
+
+PLONVAR_INLINE float smallestLane(Run x)
+{
+    return smallestLane(_mm_min_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1)));
 }
 
 // A bit for each lane that is less than its lane of b.
@@ -189,6 +177,11 @@ PLONVAR_INLINE Run splatRun(float x)
     return _mm_set1_ps(x);
 }
 
+PLONVAR_INLINE Run squareRoot(Run x)
+{
+    return _mm_sqrt_ps(x);
+}
+
 PLONVAR_INLINE int lessThan(Run a, Run b)
 {
     return _mm_movemask_ps(_mm_cmplt_ps(a, b));
@@ -215,6 +208,27 @@ template<class Op> PLONVAR_INLINE void forEachRun(Op op)
 {
     for (uint32_t j = 0; j < kControlRateFrames; j += kRunFrames)
         op(j);
+}
+
+inline void fill(FrameSeries& s, float x)
+{
+    forEachRun([&](uint32_t j) { setRun(s, j, splatRun(x)); });
+}
+
+inline float largestOf(const FrameSeries& s)
+{
+    Run m = runOf(s, 0);
+    for (uint32_t j = kRunFrames; j < kControlRateFrames; j += kRunFrames)
+        m = maxOf(runOf(s, j), m);
+    return largestLane(m);
+}
+
+inline float smallestOf(const FrameSeries& s)
+{
+    Run m = runOf(s, 0);
+    for (uint32_t j = kRunFrames; j < kControlRateFrames; j += kRunFrames)
+        m = minOf(runOf(s, j), m);
+    return smallestLane(m);
 }
 
 // The glide's value at every frame of the sub-block, stepping it once per frame; true when it rests, so

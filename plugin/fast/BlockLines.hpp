@@ -97,16 +97,16 @@ inline BlockRead planRead(uint32_t mask, uint32_t w, const FrameSeries& d, bool 
 {
     if (steady)
         return planReadBetween(mask, w, d[0], d[0]);
-    __m128 shortest = quad(d, 0);
-    __m128 longest = shortest;
-    __m128 unordered = _mm_cmpunord_ps(shortest, shortest);
-    for (uint32_t q = kQuadFrames; q < kControlRateFrames; q += kQuadFrames)
+    Run shortest = runOf(d, 0);
+    Run longest = shortest;
+    Run sum = shortest; // not a number where any reach is not
+    for (uint32_t j = kRunFrames; j < kControlRateFrames; j += kRunFrames)
     {
-        shortest = _mm_min_ps(shortest, quad(d, q));
-        longest = _mm_max_ps(longest, quad(d, q));
-        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(quad(d, q), quad(d, q)));
+        shortest = minOf(runOf(d, j), shortest);
+        longest = maxOf(runOf(d, j), longest);
+        sum = sum + runOf(d, j);
     }
-    if (_mm_movemask_ps(unordered) != 0)
+    if (notNumbers(sum))
         return BlockRead();
     return planReadBetween(mask, w, smallestLane(shortest), largestLane(longest));
 }

@@ -158,6 +158,12 @@ PLONVAR_INLINE Run whereNumber(Run x, Run y)
 {
     return _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_ORD_Q), y);
 }
+
+// Whether a lane is not a number.
+PLONVAR_INLINE bool notNumbers(Run x)
+{
+    return _mm256_movemask_ps(_mm256_cmp_ps(x, x, _CMP_UNORD_Q)) != 0;
+}
 #else
 using Run = __m128;
 constexpr uint32_t kRunFrames = kQuadFrames;
@@ -190,6 +196,11 @@ PLONVAR_INLINE int lessThan(Run a, Run b)
 PLONVAR_INLINE Run whereNumber(Run x, Run y)
 {
     return _mm_and_ps(_mm_cmpord_ps(x, x), y);
+}
+
+PLONVAR_INLINE bool notNumbers(Run x)
+{
+    return _mm_movemask_ps(_mm_cmpunord_ps(x, x)) != 0;
 }
 #endif
 

@@ -423,17 +423,14 @@ struct FarAwayReverbBlock
         }
         if (straight == 0xF && !exact)
         {
+            alignas(32) static constexpr float kFrames[kControlRateFrames]
+                = {0.0f, 1.0f, 2.0f,  3.0f,  4.0f,  5.0f,  6.0f,  7.0f,
+                   8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f};
             for (int32_t i = 0; i < kReverbLineCount; ++i)
             {
-                const __m128 firstGain = splat(firstGains[i]);
-                const __m128 step = splat(gainSteps[i]);
-                forEachQuad(
-                    [&](uint32_t q)
-                    {
-                        const __m128 frames
-                            = _mm_add_ps(splat(static_cast<float>(q)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
-                        setQuad(gains[i], q, _mm_add_ps(firstGain, _mm_mul_ps(step, frames)));
-                    });
+                const Run firstGain = splatRun(firstGains[i]);
+                const Run step = splatRun(gainSteps[i]);
+                forEachRun([&](uint32_t j) { setRun(gains[i], j, firstGain + step * runAt(kFrames + j)); });
             }
             return;
         }

@@ -260,6 +260,14 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
 {
     FrameSeries& far = side == FarSide::Right ? x.r : x.l;
     FrameSeries& near = side == FarSide::Right ? x.l : x.r;
+    // The law's gains for a run of frames, or for a quad of them.
+    const auto applyRun = [&](uint32_t j, Run farGain, Run crossGain, Run nearGain)
+    {
+        const Run f = runOf(far, j) * runOf(g.l, j);
+        const Run n = runOf(near, j) * runOf(g.l, j);
+        setRun(far, j, farGain * f);
+        setRun(near, j, (n + crossGain * f) * nearGain);
+    };
     const auto apply = [&](uint32_t q, __m128 farGain, __m128 crossGain, __m128 nearGain)
     {
         const __m128 f = _mm_mul_ps(quad(far, q), quad(g.l, q));
@@ -273,13 +281,34 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
         const Run farGain = splatRun(law.c * law.n);
         const Run crossGain = splatRun(law.s);
         const Run nearGain = splatRun(law.n);
+        forEachRun([&](uint32_t j) { applyRun(j, farGain, crossGain, nearGain); });
+        return;
+    }
+    // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
+    const bool quarter = largestOf(g.a) <= 1.0f;
+    // The glide runs one way within the sub-block, so the angle moves furthest at the last frame.
+    const float firstAngle = g.a[0] * 1.5707963f;
+    const float lastAngle = g.a[kControlRateFrames - 1] * 1.5707963f;
+    if (quarter && std::fabs(lastAngle - firstAngle) <= 0.02f)
+    {
+        const Run one = splatRun(1.0f);
+        const Run first = splatRun(firstAngle);
+        const Run s0 = splatRun(_mm_cvtss_f32(sinQuarter4(splat(firstAngle))));
+        const Run c0 = splatRun(_mm_cvtss_f32(cosQuarter4(splat(firstAngle))));
+        const Run halfS0 = s0 * splatRun(0.5f);
+        const Run halfC0 = c0 * splatRun(0.5f);
+        const Run sixthS0 = s0 * splatRun(1.0f / 6.0f);
+        const Run sixthC0 = c0 * splatRun(1.0f / 6.0f);
         forEachRun(
             [&](uint32_t j)
             {
-                const Run f = runOf(far, j) * runOf(g.l, j);
-                const Run n = runOf(near, j) * runOf(g.l, j);
-                setRun(far, j, farGain * f);
-                setRun(near, j, (n + crossGain * f) * nearGain);
+                const Run d = runOf(g.a, j) * splatRun(1.5707963f) - first;
+                // sin(first + d) = s0 + d (c0 - d (s0 / 2 + d c0 / 6)), cos(first + d) = c0 - d (s0 + d (c0 /
+                // 2 - d s0 / 6))
+                const Run sine = s0 + d * (c0 - d * (halfS0 + d * sixthC0));
+                const Run cosine = c0 - d * (s0 + d * (halfC0 - d * sixthS0));
+                const Run n = one / squareRoot(one + sine);
+                applyRun(j, cosine * n, sine, n);
             });
         return;
     }
@@ -290,36 +319,6 @@ inline void levelAndPan(FarSide side, const CardGlides& g, StereoBlock& x)
         const __m128 n = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(one, s)));
         apply(q, _mm_mul_ps(c, n), s, n);
     };
-    // A glide between pans of -1 to 1 keeps |p| within 0 to 1, where the series need no reduction.
-    const bool quarter = largestOf(g.a) <= 1.0f;
-    // The glide runs one way within the sub-block, so the angle moves furthest at the last frame.
-    const float firstAngle = g.a[0] * 1.5707963f;
-    const float lastAngle = g.a[kControlRateFrames - 1] * 1.5707963f;
-    if (quarter && std::fabs(lastAngle - firstAngle) <= 0.02f)
-    {
-        const __m128 first = splat(firstAngle);
-        const __m128 s0 = sinQuarter4(first);
-        const __m128 c0 = cosQuarter4(first);
-        const __m128 halfS0 = _mm_mul_ps(s0, splat(0.5f));
-        const __m128 halfC0 = _mm_mul_ps(c0, splat(0.5f));
-        const __m128 sixthS0 = _mm_mul_ps(s0, splat(1.0f / 6.0f));
-        const __m128 sixthC0 = _mm_mul_ps(c0, splat(1.0f / 6.0f));
-        forEachQuad(
-            [&](uint32_t q)
-            {
-                const __m128 d = _mm_sub_ps(_mm_mul_ps(quad(g.a, q), quarterTurn), first);
-                // sin(first + d) = s0 + d (c0 - d (s0 / 2 + d c0 / 6)), cos(first + d) = c0 - d (s0 + d (c0 /
-                // 2 - d s0 / 6))
-                const __m128 s = _mm_add_ps(
-                    s0,
-                    _mm_mul_ps(d, _mm_sub_ps(c0, _mm_mul_ps(d, _mm_add_ps(halfS0, _mm_mul_ps(d, sixthC0))))));
-                const __m128 c = _mm_sub_ps(
-                    c0,
-                    _mm_mul_ps(d, _mm_add_ps(s0, _mm_mul_ps(d, _mm_sub_ps(halfC0, _mm_mul_ps(d, sixthS0))))));
-                applyLaw(q, s, c);
-            });
-        return;
-    }
     forEachQuad(
         [&](uint32_t q)
         {

@@ -161,8 +161,8 @@ PLONVAR_INLINE void readSpread(const BlockRead& plan, const float* data, const F
             for (uint32_t k = 1; k <= kSpread; ++k)
             {
                 const __m128 beyond = _mm_cmpge_ps(reach, further[k - 1]);
-                a = _mm_or_ps(_mm_and_ps(beyond, runs[kSpread + 1 - k]), _mm_andnot_ps(beyond, a));
-                b = _mm_or_ps(_mm_and_ps(beyond, runs[kSpread - k]), _mm_andnot_ps(beyond, b));
+                a = select(beyond, runs[kSpread + 1 - k], a);
+                b = select(beyond, runs[kSpread - k], b);
             }
             const __m128 f = _mm_sub_ps(reach, _mm_cvtepi32_ps(_mm_cvttps_epi32(reach)));
             setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));

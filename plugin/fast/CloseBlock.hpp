@@ -36,9 +36,9 @@ PLONVAR_INLINE __m128 punchGains4(__m128 fast, __m128 slow, __m128 scale, __m128
     // q at least 10^0.375, without the division: fast + 1e-7 >= 2.3713737 (slow + 1e-7).
     const __m128 full
         = _mm_cmpge_ps(_mm_add_ps(fast, tiny), _mm_mul_ps(splat(2.3713737f), _mm_add_ps(slow, tiny)));
-    const __m128 gain = _mm_or_ps(_mm_and_ps(full, fullGain), _mm_andnot_ps(full, e));
+    const __m128 gain = select(full, fullGain, e);
     const __m128 leads = _mm_cmpgt_ps(fast, slow);
-    return _mm_or_ps(_mm_and_ps(leads, gain), _mm_andnot_ps(leads, one));
+    return select(leads, gain, one);
 }
 
 #ifdef __AVX2__
@@ -109,7 +109,7 @@ struct CloseStageBlock
             const __m128 rising = _mm_cmpgt_ps(level, envelope);
             const __m128 up = _mm_add_ps(envelope, _mm_mul_ps(_mm_sub_ps(level, envelope), attack));
             const __m128 down = _mm_add_ps(level, _mm_mul_ps(_mm_sub_ps(envelope, level), release));
-            envelope = _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down));
+            envelope = select(rising, up, down);
             pairs[j] = envelope;
         }
         pairsToBlock(pairs, fastAndSlow);

@@ -51,6 +51,16 @@ inline __m128 absolute(__m128 x)
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
 }
 
+// a where the lane of `where` is set, b elsewhere: one blend in the wide build.
+inline __m128 select(__m128 where, __m128 a, __m128 b)
+{
+#ifdef __AVX2__
+    return _mm_blendv_ps(b, a, where);
+#else
+    return _mm_or_ps(_mm_and_ps(where, a), _mm_andnot_ps(where, b));
+#endif
+}
+
 // std::max(a, b) and std::min(a, b) lane by lane, with their answer for a lane that is not a number.
 inline __m128 maxOf(__m128 a, __m128 b)
 {

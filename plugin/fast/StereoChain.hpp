@@ -1,12 +1,12 @@
-// The fast form of the card chain. A card runs a whole sub-block of 16 frames at a time: four frames to an
-// SSE register wherever every frame is worked alike, and frame after frame, left and right together in
-// one register, through its one-pole recursions; its state-variable filters take four frames at a time
-// (QuadSvf.hpp). Per frame this is the arithmetic of the reference chain, except for the rounding of
-// those filters and of the head shadow, the punch gain, the pan law while the pan glides and the decay
-// gains of the modulated reverb lines, which come from series of their own (the modulated lengths are
-// the reference's to the last bit, FarAwayBlock.hpp). A sub-block in which the card could wake or fall
-// asleep, one shorter than 16 frames, one in which the pan crosses the centre and one whose delay reads do
-// not fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
+// The fast form of the card chain. A card runs a whole sub-block of 16 frames at a time: a run of frames to
+// a register (four in the baseline, eight in the wide build) wherever every frame is worked alike, and
+// frame after frame, left and right together in one register, through its one-pole recursions; its
+// state-variable filters take four frames at a time (QuadSvf.hpp). Per frame this is the arithmetic of the
+// reference chain, except for the rounding of those filters and of the head shadow, the punch gain, the pan
+// law while the pan glides and the decay gains of the modulated reverb lines, which come from series of their
+// own (the modulated lengths are the reference's to the last bit, FarAwayBlock.hpp). A sub-block in which the
+// card could wake or fall asleep, one shorter than 16 frames, one in which the pan crosses the centre and one
+// whose delay reads do not fit (BlockLines.hpp) runs frame by frame in the reference chain instead.
 #pragma once
 
 #include "CloseBlock.hpp"

@@ -1,8 +1,8 @@
 // The SSE vocabulary of the fast form. A sub-block holds each channel as sixteen frames, four to a
-// register, for the work that runs on every frame alike; the one-pole recursions run one frame after the
-// other on pairs, left and right in the two low lanes of one register, where per lane every operation is
-// the arithmetic of its one-channel form. The state-variable filters run four frames at a time
-// (QuadSvf.hpp).
+// register or a run to one (eight in the wide build), for the work that runs on every frame alike; the
+// one-pole recursions run one frame after the other on pairs, left and right in the two low lanes of one
+// register, where per lane every operation is the arithmetic of its one-channel form. The state-variable
+// filters run four frames at a time (QuadSvf.hpp).
 #pragma once
 
 #include "FrameContext.hpp"

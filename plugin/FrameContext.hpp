@@ -82,10 +82,11 @@ struct CallContext
     Peaks peaks;
 };
 
-// One value per frame of a sub-block.
+// One value per frame of a sub-block, aligned so that no run of four or eight frames straddles two cache
+// lines.
 struct FrameSeries
 {
-    alignas(16) float v[kControlRateFrames];
+    alignas(32) float v[kControlRateFrames];
 
     float& operator[](uint32_t j) { return v[j]; }
     float operator[](uint32_t j) const { return v[j]; }

@@ -66,14 +66,19 @@ PLONVAR_INLINE __m256 surelyModulatedLength8(__m256 base, __m256 sine, __m256 d,
     return low;
 }
 
-// The unsure bits of two quads, from the sure bits of their eight frames: a bit for quad `at`, one for the
-// next.
-inline uint32_t unsureQuads(int sure, uint32_t at)
-{
-    return (static_cast<uint32_t>((sure & 0xF) != 0xF) << at)
-        | (static_cast<uint32_t>((sure >> 4) != 0xF) << (at + 1));
-}
 #endif
+
+// The frames of the modulated lines whose lengths the sines leave unsure: bit 16 i + j for line i's frame j.
+using UnsureFrames = uint64_t;
+static_assert(kModulatedLineCount * kControlRateFrames <= 64, "a bit for every modulated frame");
+
+// The unsure frames among `count` from line i's frame j on, from the sure bits of those frames.
+inline UnsureFrames unsureFrames(int sure, uint32_t count, int32_t i, uint32_t j)
+{
+    const uint32_t every = (1u << count) - 1;
+    return static_cast<UnsureFrames>(~static_cast<uint32_t>(sure) & every)
+        << (static_cast<uint32_t>(i) * kControlRateFrames + j);
+}
 
 PLONVAR_INLINE __m128 modulatedLength4(__m128 base, __m128 sine, __m128 argument, float depth)
 {
@@ -248,10 +253,9 @@ struct FarAwayReverbBlock
             return;
         }
 
-        // The lengths of every quad first, with the few lanes the sines leave unsure marked (a bit per line
-        // and quad) and mended after the loop, which then holds no call. The wide build takes two quads at a
-        // time.
-        uint32_t unsure = 0;
+        // The lengths of every quad first, with the few frames the sines leave unsure marked and mended after
+        // the loop, which then holds no call. The wide build takes two quads at a time.
+        UnsureFrames unsure = 0;
 #ifdef __AVX2__
         const __m256 d = _mm256_set1_ps(k.modDepth);
         for (int32_t i = 0; i < kModulatedLineCount; ++i)
@@ -262,7 +266,7 @@ struct FarAwayReverbBlock
                 int sure = 0;
                 _mm256_storeu_ps(lengths[i].v + q,
                                  surelyModulatedLength8(base, _mm256_loadu_ps(sines[i].v + q), d, sure));
-                unsure |= unsureQuads(sure, static_cast<uint32_t>(i) * 4 + q / 4);
+                unsure |= unsureFrames(sure, 2 * kQuadFrames, i, q);
             }
         }
 #else
@@ -275,7 +279,7 @@ struct FarAwayReverbBlock
                 {
                     int sure = 0;
                     setQuad(lengths[i], q, surelyModulatedLength4(base, quad(sines[i], q), d, sure));
-                    unsure |= static_cast<uint32_t>(sure != 0xF) << (static_cast<uint32_t>(i) * 4 + q / 4);
+                    unsure |= unsureFrames(sure, kQuadFrames, i, q);
                 });
         }
 #endif
@@ -284,17 +288,18 @@ struct FarAwayReverbBlock
         modulatedGains(true);
     }
 
-    // The modulated lengths of the quads marked in `unsure` (a bit per line and quad), from their lengths
-    // before modulation, base(i, q), with std::sin where the sines leave them unsure.
+    // The modulated lengths of the quads that hold unsure frames, from their lengths before modulation,
+    // base(i, q), with std::sin where the sines leave them unsure.
     template<class Base>
-    void mendUnsureLengths(uint32_t unsure, const FrameSeries* sines, const FrameSeries* arguments, Base base)
+    void mendUnsureLengths(UnsureFrames unsure, const FrameSeries* sines, const FrameSeries* arguments,
+                           Base base)
     {
         for (int32_t i = 0; i < kModulatedLineCount && unsure != 0; ++i)
         {
             forEachQuad(
                 [&](uint32_t q)
                 {
-                    if (unsure & (1u << (static_cast<uint32_t>(i) * 4 + q / 4)))
+                    if (unsureFrames(0, kQuadFrames, i, q) & unsure)
                         setQuad(lengths[i], q, modulatedLength(base(i, q), sines[i], arguments[i], q, false));
                 });
         }
@@ -366,7 +371,7 @@ struct FarAwayReverbBlock
         {
             const __m256 perMs = _mm256_set1_ps(0.001f * k.rate);
             const __m256 d = _mm256_set1_ps(k.modDepth);
-            uint32_t unsure = 0;
+            UnsureFrames unsure = 0;
             for (int32_t i = 0; i < kReverbLineCount; ++i)
             {
                 const __m256 ms = _mm256_set1_ps(kReverbLineMs[i]);
@@ -377,7 +382,7 @@ struct FarAwayReverbBlock
                     {
                         int sure = 0;
                         length = surelyModulatedLength8(length, _mm256_loadu_ps(sines[i].v + q), d, sure);
-                        unsure |= unsureQuads(sure, static_cast<uint32_t>(i) * 4 + q / 4);
+                        unsure |= unsureFrames(sure, 2 * kQuadFrames, i, q);
                     }
                     _mm256_storeu_ps(lengths[i].v + q, length);
                 }

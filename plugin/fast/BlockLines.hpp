@@ -68,7 +68,8 @@ inline void tapBlock(const float* data, uint32_t mask, uint32_t w, uint32_t n, F
 // readRingFractional does. When every reach lies between 1 and the length less 3 and the samples they take
 // lie in one piece of the ring, the frames are read from it four at a time: from one run of it when every
 // reach has the same whole part, from a few neighbouring runs when the whole parts spread by up to
-// kMaxBlendedSpread, and sample by sample beyond that.
+// kMaxBlendedSpread, and sample by sample beyond that. The wide build reads eight frames at a time, by lane
+// from two registers of the ring where the whole parts spread by up to kMaxWindowedSpread.
 constexpr uint32_t kMaxBlendedSpread = 2;
 
 struct BlockRead

@@ -621,8 +621,7 @@ void processEngine(SpatialEngine& engine, const float* const inputs[2], float* c
 #ifdef PLONVAR_HAS_WIDE_FORM
     if (kRunsWide)
     {
-        plonvar_wide::processEngineWide(reinterpret_cast<plonvar_wide::SpatialEngine&>(engine), inputs,
-                                        outputs, frames);
+        processEngineWide(engine, inputs, outputs, frames);
         return;
     }
 #endif

@@ -273,27 +273,14 @@ inline void readPlanned(const BlockRead& plan, const float* data, uint32_t mask,
     if (plan.whole && plan.spread == 0)
     {
         const float* older = data + plan.oldest;
-#ifdef __AVX2__
-        // The wide build takes eight frames at a time.
-        const __m256 wholeParts = _mm256_set1_ps(static_cast<float>(plan.wholePart));
-        for (uint32_t g = 0; g < kControlRateFrames; g += kWindowFrames)
-        {
-            const __m256 a = _mm256_loadu_ps(older + 1 + g);
-            const __m256 b = _mm256_loadu_ps(older + g);
-            const __m256 f = _mm256_sub_ps(_mm256_loadu_ps(d.v + g), wholeParts);
-            _mm256_storeu_ps(out.v + g, _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f)));
-        }
-#else
-        const __m128 wholePart = splat(static_cast<float>(plan.wholePart));
-        forEachQuad(
-            [&](uint32_t q)
+        const Run wholePart = splatRun(static_cast<float>(plan.wholePart));
+        forEachRun(
+            [&](uint32_t j)
             {
-                const __m128 a = _mm_loadu_ps(older + 1 + q);
-                const __m128 b = _mm_loadu_ps(older + q);
-                const __m128 f = _mm_sub_ps(quad(d, q), wholePart);
-                setQuad(out, q, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
+                const Run a = runAt(older + 1 + j);
+                const Run b = runAt(older + j);
+                setRun(out, j, a + (b - a) * (runOf(d, j) - wholePart));
             });
-#endif
         return;
     }
     if (plan.whole)

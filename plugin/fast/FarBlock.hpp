@@ -42,33 +42,22 @@ struct FarRoomAndEchoBlock
     void early(const StereoBlock&) { }
     void beforeAir(StereoBlock&) { }
 
-    // The sum of a side's four taps on a line with their gains, for four frames from position `at` on.
+    // The sum of a side's four taps on a line with their gains, for a run of frames from position `at` on.
     template<bool kOnePiece>
-    static __m128 tapSum(const float* data, uint32_t mask, const uint32_t* at, const float* gains, uint32_t q)
+    PLONVAR_INLINE static Run tapSum(const float* data, uint32_t mask, const uint32_t* at, const float* gains,
+                                     uint32_t j)
     {
-        __m128 sum = _mm_setzero_ps();
-        for (int32_t j = 0; j < kRoomTapCount; ++j)
+        Run sum = splatRun(0.0f);
+        for (int32_t t = 0; t < kRoomTapCount; ++t)
         {
-            const uint32_t start = at[j] + q;
-            const __m128 tap = kOnePiece ? _mm_loadu_ps(data + start)
-                                         : _mm_setr_ps(data[start & mask], data[(start + 1) & mask],
-                                                       data[(start + 2) & mask], data[(start + 3) & mask]);
-            sum = _mm_add_ps(sum, _mm_mul_ps(splat(gains[j]), tap));
+            const uint32_t start = at[t] + j;
+            if constexpr (kOnePiece)
+                sum = sum + splatRun(gains[t]) * runAt(data + start);
+            else
+                sum = sum + splatRun(gains[t]) * runAround(data, mask, start);
         }
         return sum;
     }
-
-#ifdef __AVX2__
-    // tapSum for eight frames, where the taps lie in one piece of the line, in the wide build.
-    static __m256 tapSum8(const float* data, const uint32_t* at, const float* gains, uint32_t g)
-    {
-        __m256 sum = _mm256_setzero_ps();
-        for (int32_t j = 0; j < kRoomTapCount; ++j)
-            sum = _mm256_add_ps(sum,
-                                _mm256_mul_ps(_mm256_set1_ps(gains[j]), _mm256_loadu_ps(data + at[j] + g)));
-        return sum;
-    }
-#endif
 
     // Each side's taps on its own line plus 0.3 times the same taps on the other line.
     template<bool kOnePiece> void tapSums(const uint32_t* atL, const uint32_t* atR, StereoBlock& sums) const
@@ -76,32 +65,16 @@ struct FarRoomAndEchoBlock
         const float* l = engine.roomL.buffer.data();
         const float* r = engine.roomR.buffer.data();
         const uint32_t mask = engine.roomL.mask;
-#ifdef __AVX2__
-        if (kOnePiece)
-        {
-            const __m256 crossFeed8 = _mm256_set1_ps(0.3f);
-            for (uint32_t g = 0; g < kControlRateFrames; g += 2 * kQuadFrames)
+        const Run crossFeed = splatRun(0.3f);
+        forEachRun(
+            [&](uint32_t j)
             {
-                const __m256 ownL = tapSum8(l, atL, kRoomTapGainL, g);
-                const __m256 crossL = tapSum8(r, atL, kRoomTapGainL, g);
-                const __m256 ownR = tapSum8(r, atR, kRoomTapGainR, g);
-                const __m256 crossR = tapSum8(l, atR, kRoomTapGainR, g);
-                _mm256_storeu_ps(sums.l.v + g, _mm256_add_ps(ownL, _mm256_mul_ps(crossFeed8, crossL)));
-                _mm256_storeu_ps(sums.r.v + g, _mm256_add_ps(ownR, _mm256_mul_ps(crossFeed8, crossR)));
-            }
-            return;
-        }
-#endif
-        const __m128 crossFeed = splat(0.3f);
-        forEachQuad(
-            [&](uint32_t q)
-            {
-                const __m128 ownL = tapSum<kOnePiece>(l, mask, atL, kRoomTapGainL, q);
-                const __m128 crossL = tapSum<kOnePiece>(r, mask, atL, kRoomTapGainL, q);
-                const __m128 ownR = tapSum<kOnePiece>(r, mask, atR, kRoomTapGainR, q);
-                const __m128 crossR = tapSum<kOnePiece>(l, mask, atR, kRoomTapGainR, q);
-                setQuad(sums.l, q, _mm_add_ps(ownL, _mm_mul_ps(crossFeed, crossL)));
-                setQuad(sums.r, q, _mm_add_ps(ownR, _mm_mul_ps(crossFeed, crossR)));
+                const Run ownL = tapSum<kOnePiece>(l, mask, atL, kRoomTapGainL, j);
+                const Run crossL = tapSum<kOnePiece>(r, mask, atL, kRoomTapGainL, j);
+                const Run ownR = tapSum<kOnePiece>(r, mask, atR, kRoomTapGainR, j);
+                const Run crossR = tapSum<kOnePiece>(l, mask, atR, kRoomTapGainR, j);
+                setRun(sums.l, j, ownL + crossFeed * crossL);
+                setRun(sums.r, j, ownR + crossFeed * crossR);
             });
     }
 

@@ -214,6 +214,15 @@ PLONVAR_INLINE bool notNumbers(Run x)
 }
 #endif
 
+// A run of a ring's samples from index `start` on, which may wrap around the ring's end.
+PLONVAR_INLINE Run runAround(const float* data, uint32_t mask, uint32_t start)
+{
+    alignas(32) float v[kRunFrames];
+    for (uint32_t k = 0; k < kRunFrames; ++k)
+        v[k] = data[(start + k) & mask];
+    return runAt(v);
+}
+
 PLONVAR_INLINE Run runOf(const FrameSeries& s, uint32_t j)
 {
     return runAt(s.v + j);
